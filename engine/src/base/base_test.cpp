@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "base/byte_reader.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "data/font_data.h"
+
+namespace vestrim {
+namespace {
+
+TEST(LossyUtf8, ReplacesEachMaximalSubpart) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ascii", "abc", "abc"},
+      {"two-byte", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"four-byte", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"bom kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+      {"lone continuation", "a\x80z", "a\xEF\xBF\xBDz"},
+      {"ff fe", "\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"truncated three-byte is one", "\xE2\x82", "\xEF\xBF\xBD"},
+      {"truncated then ascii", "\xE2\x82z", "\xEF\xBF\xBDz"},
+      {"overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"WHATWG example", "\xF1\x80\x80\xE1\x80\xC0", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.name;
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(trim_white_space("\xC2\xA0 \t x y\r\n\xE3\x80\x80"), "x y");
+  EXPECT_EQ(trim_white_space(" \xE2\x80\x8B "), "\xE2\x80\x8B");  // ZWSP is not White_Space
+  EXPECT_EQ(trim_white_space("   "), "");
+  EXPECT_EQ(trim_bytes(" \tA \r", " \t"), "A \r");
+}
+
+TEST(Text, CaseMappings) {
+  EXPECT_EQ(ascii_lower("Content-TYPE \xC3\x84"), "content-type \xC3\x84");
+  EXPECT_TRUE(ascii_iends_with("mail.MBOX", ".mbox"));
+  EXPECT_EQ(full_upper("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(full_upper("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89");
+}
+
+TEST(ByteReader, FailedReadIsStickyAndDoesNotMove) {
+  const std::uint8_t data[] = {1, 2, 3};
+  ByteReader r{Bytes(data)};
+  EXPECT_EQ(r.u16le(), 0x0201);
+  EXPECT_EQ(r.u16be(), 0);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.offset(), 2u);
+  EXPECT_EQ(bytes::be_or<std::uint32_t>(Bytes(data), 1, 7u), 7u);
+  EXPECT_TRUE(bytes::slice(Bytes(data), 2, 2).empty());
+}
+
+TEST(FontData, BothFontsAreLinkedWhole) {
+  EXPECT_EQ(data::dejavu_sans_ttf().size(), 757076u);
+  EXPECT_EQ(data::droid_sans_fallback_ttf().size(), 3451744u);
+}
+
+}  // namespace
+}  // namespace vestrim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vestrim {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Lossy UTF-8: well-formed UTF-8 is copied unchanged and each maximal
+// ill-formed subsequence becomes one U+FFFD (the Unicode Standard's
+// "substitution of maximal subparts", as the WHATWG UTF-8 decoder does).
+// A byte order mark is kept.
+std::string lossy_utf8(std::string_view bytes);
+std::string lossy_utf8(std::span<const std::uint8_t> bytes);
+void append_lossy_utf8(std::string& out, std::string_view bytes);
+
+// Appends the UTF-8 form of a code point; surrogates and values past
+// U+10FFFF are written as U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
+
+// Decodes the code point at `pos` of text that is already well-formed UTF-8
+// and advances `pos` past it. An ill-formed sequence gives U+FFFD and
+// advances by its maximal subpart, so any input is walked safely.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// The code point that ends just before `end`, moving `end` back past it.
+char32_t prev_code_point(std::string_view text, std::size_t& end);
+
+}  // namespace vestrim
