@@ -1,0 +1,212 @@
+#include "mime/html_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "mime/limits.h"
+
+namespace vestrim::mime {
+namespace {
+
+struct NamedReference {
+  std::string_view name;
+  char32_t code_point;
+};
+
+// The only named references read; "&nbsp;" gives a plain space on purpose.
+constexpr std::array<NamedReference, 16> kNamedReferences = {{
+    {"lt", U'<'},         {"gt", U'>'},         {"amp", U'&'},        {"quot", U'"'},
+    {"apos", U'\''},      {"nbsp", U' '},       {"euro", U'\u20AC'},  {"copy", U'\u00A9'},
+    {"pound", U'\u00A3'}, {"ndash", U'\u2013'}, {"mdash", U'\u2014'}, {"lsquo", U'\u2018'},
+    {"rsquo", U'\u2019'}, {"ldquo", U'\u201C'}, {"rdquo", U'\u201D'}, {"hellip", U'\u2026'},
+}};
+
+constexpr std::array<std::string_view, 17> kLineBreakTags = {
+    "p",  "/p",  "br",  "br/", "li",  "tr",  "/tr",        "div",        "/div",
+    "h1", "h2",  "h3",  "/h1", "/h2", "/h3", "blockquote", "/blockquote",
+};
+
+constexpr std::array<std::string_view, 3> kSpaceTags = {"td", "th", "/td"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (const std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+int digit_value(char c, unsigned base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (base == 16 && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (base == 16 && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v;
+}
+
+// "#65", "#+65", "#x41": a Unicode scalar value. At most 8 digits reach here,
+// so the value cannot overflow.
+std::optional<char32_t> numeric_reference(std::string_view name) {
+  if (!name.starts_with('#')) return std::nullopt;
+  name.remove_prefix(1);
+  unsigned base = 10;
+  if (name.starts_with('x')) {
+    base = 16;
+    name.remove_prefix(1);
+  }
+  if (name.starts_with('+')) name.remove_prefix(1);
+  if (name.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : name) {
+    const int d = digit_value(c, base);
+    if (d < 0) return std::nullopt;
+    value = value * base + static_cast<std::uint64_t>(d);
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(value);
+}
+
+// Reads the reference at `amp` (an '&') and returns the position after it;
+// what is not a reference leaves its '&' as text.
+std::size_t read_reference(std::string_view html, std::size_t amp, std::string& out) {
+  const std::string_view window = html.substr(amp + 1, kMaxReferenceSpan);
+  const std::size_t semi = window.find(';');
+  if (semi != std::string_view::npos) {
+    const std::string_view name = window.substr(0, semi);
+    for (const NamedReference& ref : kNamedReferences) {
+      if (ref.name == name) {
+        append_utf8(out, ref.code_point);
+        return amp + semi + 2;
+      }
+    }
+    if (const auto cp = numeric_reference(name)) {
+      append_utf8(out, *cp);
+      return amp + semi + 2;
+    }
+  }
+  out.push_back('&');
+  return amp + 1;
+}
+
+// The first white-space-separated word of a tag, without its '<' and '>'.
+std::string_view tag_name(std::string_view tag) {
+  tag.remove_prefix(std::min(tag.find_first_not_of('<'), tag.size()));
+  const std::size_t last = tag.find_last_not_of('>');
+  tag = tag.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  const std::string_view word = trim_white_space_start(tag);
+  std::size_t end = 0;
+  while (end < word.size()) {
+    std::size_t next = end;
+    if (is_white_space(next_code_point(word, next))) break;
+    end = next;
+  }
+  return word.substr(0, end);
+}
+
+// Appends the white-space-separated words of `line`, joined by one space.
+void append_words(std::string_view line, std::string& out) {
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    std::size_t start = pos;
+    // Skip white space.
+    while (start < line.size()) {
+      std::size_t next = start;
+      if (!is_white_space(next_code_point(line, next))) break;
+      start = next;
+    }
+    std::size_t end = start;
+    while (end < line.size()) {
+      std::size_t next = end;
+      if (is_white_space(next_code_point(line, next))) break;
+      end = next;
+    }
+    if (end > start) {
+      if (!first) out.push_back(' ');
+      out.append(line.substr(start, end - start));
+      first = false;
+    }
+    pos = end;
+  }
+}
+
+// Normalises each line of the scanned text and keeps at most one blank line
+// in a row, none at the start.
+std::string tidy_lines(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  bool have_kept = false;
+  bool last_kept_empty = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t lf = text.find('\n', pos);
+    std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t mark = result.size();
+    if (have_kept) result.push_back('\n');
+    const std::size_t words_at = result.size();
+    append_words(line, result);
+    if (result.size() > words_at) {
+      have_kept = true;
+      last_kept_empty = false;
+    } else if (have_kept && !last_kept_empty) {
+      last_kept_empty = true;  // the blank line is the '\n' just written
+    } else {
+      result.resize(mark);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string html_to_text(std::string_view html) {
+  // Tag names and end markers match case-insensitively on this copy; it has
+  // the same length and character boundaries as the input.
+  const std::string lower = ascii_lower(html);
+  std::string out;
+  out.reserve(html.size());
+  std::string_view skip_until;  // "</style>" or "</script>" while inside one
+  std::size_t pos = 0;
+  while (pos < html.size()) {
+    if (!skip_until.empty()) {
+      const std::size_t end = lower.find(skip_until, pos);
+      if (end == std::string::npos) break;
+      pos = end + skip_until.size();
+      skip_until = {};
+      continue;
+    }
+    const std::size_t special = html.find_first_of("&<", pos);
+    if (special == std::string_view::npos) {
+      out.append(html.substr(pos));
+      break;
+    }
+    out.append(html.substr(pos, special - pos));
+    pos = special;
+    if (html[pos] == '&') {
+      pos = read_reference(html, pos, out);
+      continue;
+    }
+    const std::size_t close = html.find('>', pos + 1);
+    const std::size_t end = close == std::string_view::npos ? html.size() : close + 1;
+    const std::string_view name = tag_name(std::string_view(lower).substr(pos, end - pos));
+    pos = end;
+    if (contains(kLineBreakTags, name)) {
+      out.push_back('\n');
+    } else if (contains(kSpaceTags, name)) {
+      out.push_back(' ');
+    } else if (name == "style") {
+      skip_until = "</style>";
+    } else if (name == "script") {
+      skip_until = "</script>";
+    }
+  }
+  return tidy_lines(out);
+}
+
+}  // namespace vestrim::mime

@@ -1,0 +1,94 @@
+#include "mime/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+
+namespace vestrim::mime {
+namespace {
+
+struct HtmlCase {
+  std::string_view html;
+  std::string_view text;
+};
+
+void expect_cases(std::span<const HtmlCase> cases) {
+  for (const HtmlCase& c : cases) {
+    EXPECT_EQ(html_to_text(c.html), c.text) << "html '" << c.html << "'";
+  }
+}
+
+TEST(HtmlToText, TagsAndLines) {
+  const HtmlCase cases[] = {
+      {"", ""},
+      {"<p>Hello</p><p>World</p>", "Hello\n\nWorld"},
+      {"a<br><br><br>b", "a\n\nb"},
+      {"<P>x", "x"},
+      {"a<br>", "a"},
+      {"a<br><br>", "a\n"},
+      {"<br/>a", "a"},
+      {"a<br/>b<br />c<BR>d< p >e", "a\nb\nc\nd\ne"},
+      {"a<h4>b</h4>c<hr>d", "abcd"},
+      {"<li>a</li><li>b", "a\nb"},
+      {"<td>a</td><td>b</td>", "a b"},
+      {"<td>a</td>b", "a b"},
+      {"<th>a</th>b", "ab"},
+      {"<style>p{}</STYLE>x", "x"},
+      {"<script>never closed", ""},
+      {"<style type=text/css>p{}</style >x", ""},
+      {"<SCRIPT>a<b</script>c", "c"},
+      {"a < b", "a"},
+      {"a < b > c", "a c"},
+      {"x <!-- c > d --> y", "x d --> y"},
+      {"<a href=\"x>y\">link</a>", "y\">link"},
+      {"one\ntwo", "one\ntwo"},
+      {"one\rtwo", "one two"},
+      {"one\r\ntwo\r\n", "one\ntwo"},
+      {"\n\n\na\n\n\n\nb\n\n", "a\n\nb\n"},
+      {"  a \t  b  ", "a b"},
+      {"a\u00A0\u00A0b\u3000c", "a b c"},
+      {"<<p>>x", ">x"},
+      {"<>x< >y", "xy"},
+      {"caf\u00E9 <b>\u4E2D</b>", "caf\u00E9 \u4E2D"},
+      {"<div>\u00E9</div><blockquote>q</blockquote>", "\u00E9\n\nq"},
+  };
+  expect_cases(cases);
+}
+
+TEST(HtmlToText, CharacterReferences) {
+  const HtmlCase cases[] = {
+      {"Fish &amp; Chips", "Fish & Chips"},
+      {"&AMP; &amp &foo; &;", "&AMP; &amp &foo; &;"},
+      {"&lt;&gt;&quot;&apos;&euro;&copy;&pound;", "<>\"'\u20AC\u00A9\u00A3"},
+      {"&ndash;&mdash;&lsquo;&rsquo;&ldquo;&rdquo;&hellip;", "\u2013\u2014\u2018\u2019\u201C\u201D\u2026"},
+      {"&#65;&#x41;&#+65;&#x4a;&#x+4A;", "AAAJJ"},
+      {"&#X41; &#-65; &#xD800; &#1114112; &#; &#x; &#+;", "&#X41; &#-65; &#xD800; &#1114112; &#; &#x; &#+;"},
+      {"&#x10FFFF;", "\U0010FFFF"},
+      {"a&#0;b", std::string_view("a\0b", 3)},
+      {"&nbsp;&nbsp;x", "x"},
+      {"a&nbsp;&nbsp;b", "a b"},
+      {"&abcdefghij;", "&abcdefghij;"},
+      {"&#000000065;", "&#000000065;"},
+      {"&#00000065;", "A"},
+      {"&#x000041;", "A"},
+      {"&amp;lt;", "&lt;"},
+      {"&&amp;", "&&"},
+      {"&", "&"},
+      {"x&#6", "x&#6"},
+      {"&lt;p&gt;", "<p>"},
+      {"&#10;a&#10;b", "a\nb"},
+  };
+  expect_cases(cases);
+}
+
+TEST(HtmlToText, TruncatedInputNeverReadsPastTheEnd) {
+  const HtmlCase cases[] = {
+      {"<", ""},       {"a<", "a"},      {"&#x", "&#x"},     {"&#", "&#"},
+      {"<style", ""},  {"<style>", ""},  {"<style></styl", ""}, {"x<scr", "x"},
+      {"\xE2\x82", "\xE2\x82"},
+  };
+  expect_cases(cases);
+}
+
+}  // namespace
+}  // namespace vestrim::mime
