@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Limits of the compound-file reader and writer, in one place. Everything
+// else is bounded by the length of the file being read.
+namespace vestrim::cfb {
+
+// Ids of 0xFFFFFFFA and above are markers ([MS-CFB] 2.1: MAXREGSECT is
+// 0xFFFFFFFA), never sectors: they end a chain and are never read.
+inline constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
+inline constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
+inline constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
+inline constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+inline constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
+// A directory id meaning "no entry" ([MS-CFB] 2.6.1 NOSTREAM).
+inline constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+
+// A file with more sectors than this (2 GiB of 512-byte sectors) is refused:
+// it bounds the FAT and the DIFAT walk, which are sized from the file length.
+inline constexpr std::uint64_t kMaxSectorCount = 0x400000;
+
+// The directory is read up to this many entries. Outlook files hold a few
+// thousand at most; the cap bounds every walk over directory ids.
+inline constexpr std::size_t kMaxDirectoryEntries = 65536;
+
+// Extraction of a storage into a file of its own: storages nested deeper than
+// this below the extracted one, or this many streams, stop the walk. Real
+// messages nest attachments a handful of levels deep.
+inline constexpr unsigned kMaxExtractDepth = 64;
+inline constexpr std::size_t kMaxExtractStreams = 65536;
+
+// Stream data an extracted file may hold. The writer emits the header's 109
+// DIFAT entries and no DIFAT sectors, which caps a file at 13,952 sectors;
+// 5 MiB of data fits with room for the tables.
+inline constexpr std::uint64_t kMaxExtractBytes = 5 * 1024 * 1024;
+
+// A name is at most 31 UTF-16 code units plus its terminating NUL in the
+// 64-byte name field of a directory entry ([MS-CFB] 2.6.1).
+inline constexpr std::size_t kMaxNameUnits = 31;
+
+// The writer's header holds 109 FAT sector ids and it writes no DIFAT
+// sectors ([MS-CFB] 2.2), so a written file has at most 109 FAT sectors.
+inline constexpr std::uint32_t kHeaderDifatEntries = 109;
+
+}  // namespace vestrim::cfb
