@@ -1,0 +1,256 @@
+#include "pdfout/pdf_document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "base/utf8.h"
+#include "pdfout/embedded_font.h"
+
+namespace vestrim::pdfout {
+namespace {
+
+constexpr std::string_view kHelveticaDict =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+constexpr std::string_view kHelveticaBoldDict =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>";
+constexpr std::string_view kProducer = "Brindlewick Trading Ltd - email to PDF spike";
+
+// "%PDF-1.4", then a comment of four bytes above 0x7F so that transfer
+// programs treat the file as binary (ISO 32000-1 §7.5.2).
+constexpr std::uint8_t kHeader[] = {0x25, 0x50, 0x44, 0x46, 0x2D, 0x31, 0x2E, 0x34,
+                                    0x0A, 0x25, 0xE2, 0xE3, 0xCF, 0xD3, 0x0A};
+
+// Windows-1252 bytes 0x80 to 0x9F; 0 marks the five bytes without a character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// A name object's characters (ISO 32000-1 §7.3.5): regular characters are
+// written as they are, every other byte as #XX.
+bool is_regular_name_byte(unsigned char b) {
+  if (b < 0x21 || b > 0x7E) return false;
+  switch (b) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%': case '#':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The media type as a name: "application/pdf" is written application#2Fpdf.
+std::string subtype_name(std::string_view media_type) {
+  std::string out;
+  out.reserve(media_type.size() + 2);
+  for (char ch : media_type) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (is_regular_name_byte(b)) {
+      out.push_back(ch);
+    } else {
+      fmt::format_to(std::back_inserter(out), "#{:02X}", b);
+    }
+  }
+  return out;
+}
+
+void append(std::vector<std::uint8_t>& out, std::string_view text) {
+  if (text.empty()) return;
+  const std::size_t old_size = out.size();
+  out.resize(old_size + text.size());
+  std::memcpy(out.data() + old_size, text.data(), text.size());
+}
+
+}  // namespace
+
+std::uint8_t win_ansi_byte(char32_t c) {
+  if (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
+  if (c > 0xFFFF) return 0x3F;
+  for (std::size_t i = 0; i < std::size(kCp1252High); ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return 0x3F;
+}
+
+std::string escape_pdf_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::uint8_t b = win_ansi_byte(next_code_point(text, pos));
+    if (b == '(' || b == ')' || b == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(b));
+    } else if (b < 0x20 || b >= 0x7F) {
+      fmt::format_to(std::back_inserter(out), "\\{:03o}", b);
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
+std::string ascii_file_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const char32_t c = next_code_point(name, pos);
+    out.push_back(c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '_');
+  }
+  return out;
+}
+
+std::string object_refs(std::span<const std::uint64_t> numbers) {
+  std::string out;
+  for (std::uint64_t n : numbers) {
+    if (!out.empty()) out.push_back(' ');
+    fmt::format_to(std::back_inserter(out), "{} 0 R", n);
+  }
+  return out;
+}
+
+std::string image_refs(std::span<const std::uint64_t> numbers) {
+  std::string out;
+  for (std::uint64_t n : numbers) {
+    if (!out.empty()) out.push_back(' ');
+    fmt::format_to(std::back_inserter(out), "/Im{0} {0} 0 R", n);
+  }
+  return out;
+}
+
+std::string name_tree_entries(std::span<const lib::EmbeddedFileRef> files) {
+  std::vector<const lib::EmbeddedFileRef*> sorted;
+  sorted.reserve(files.size());
+  for (const auto& file : files) sorted.push_back(&file);
+  // Byte-wise comparison of the UTF-8 names: a prefix sorts first.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    const int order = std::string_view(a->name).compare(b->name);
+    if (order != 0) return order < 0;
+    return a->filespec < b->filespec;
+  });
+  std::string out;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i != 0) out.push_back(' ');
+    const std::string key = fmt::format("{:03}-{}", i, sorted[i]->name);
+    fmt::format_to(std::back_inserter(out), "({}) {} 0 R", escape_pdf_string(key),
+                   sorted[i]->filespec);
+  }
+  return out;
+}
+
+PdfDocument::PdfDocument() {
+  objects.reserve(64);
+  objects.emplace_back();                    // 1 catalog
+  objects.emplace_back();                    // 2 page tree
+  objects.emplace_back(kHelveticaDict);      // 3 /F3
+  objects.emplace_back(kHelveticaBoldDict);  // 4 /F4
+  for (int font = 0; font < 2; ++font) {
+    for (int i = 0; i < 4; ++i) objects.emplace_back("null");  // 5-8, 10-13
+    objects.emplace_back(kHelveticaDict);                      // 9 /F9, 14 /F10
+  }
+}
+
+std::uint64_t PdfDocument::add_object(std::string body) {
+  objects.push_back(std::move(body));
+  return objects.size();
+}
+
+std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view media_type,
+                                      std::span<const std::uint8_t> data) {
+  return embed_file(name, media_type,
+                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view media_type,
+                                      std::string_view data) {
+  std::string stream = fmt::format(
+      "<< /Type /EmbeddedFile /Subtype /{} /Length {} /Params << /Size {} >> >>\nstream\n",
+      subtype_name(media_type), data.size(), data.size());
+  stream.reserve(stream.size() + data.size() + 10);
+  stream.append(data);
+  stream.append("\nendstream");
+  const std::uint64_t stream_object = add_object(std::move(stream));
+
+  const std::string file_name = escape_pdf_string(ascii_file_name(name));
+  return add_object(fmt::format("<< /Type /Filespec /F ({0}) /UF ({0}) /EF << /F {1} 0 R >> >>",
+                                file_name, stream_object));
+}
+
+void PdfDocument::flush_page(std::string& content, std::vector<std::uint64_t>& page_images) {
+  if (content.empty()) return;
+  std::string stream = fmt::format("<< /Length {} >>\nstream\n", content.size());
+  stream.reserve(stream.size() + content.size() + 10);
+  stream.append(content);
+  stream.append("\nendstream");
+  content.clear();
+  const std::uint64_t contents = add_object(std::move(stream));
+
+  std::string xobjects;
+  if (!page_images.empty()) xobjects = fmt::format(" /XObject << {} >>", image_refs(page_images));
+  const std::uint64_t page = add_object(fmt::format(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.2f} {:.2f}] /Resources << /Font << /F3 3 "
+      "0 R /F4 4 0 R /F9 9 0 R /F10 14 0 R >>{} >> /Contents {} 0 R >>",
+      kPageWidth, kPageHeight, xobjects, contents));
+  pages.push_back(page);
+  page_images.clear();
+}
+
+std::vector<std::uint8_t> PdfDocument::finish(std::string_view title) && {
+  write_embedded_fonts(*this);
+
+  objects[kPageTreeObject - 1] =
+      fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", object_refs(pages), pages.size());
+
+  std::string catalog_names;
+  if (!embedded_files.empty()) {
+    const std::uint64_t tree =
+        add_object(fmt::format("<< /Names [{}] >>", name_tree_entries(embedded_files)));
+    catalog_names =
+        fmt::format(" /Names << /EmbeddedFiles {} 0 R >> /PageMode /UseAttachments", tree);
+  }
+  const std::uint64_t info = add_object(
+      fmt::format("<< /Title ({}) /Producer ({}) >>", escape_pdf_string(title), kProducer));
+  objects[kCatalogObject - 1] = fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", catalog_names);
+
+  // One buffer; each object's offset is the buffer's size as it starts.
+  std::size_t total = sizeof(kHeader) + 64 + 20 * (objects.size() + 1);
+  for (const std::string& body : objects) total += body.size() + 32;
+  std::vector<std::uint8_t> out;
+  out.reserve(total);
+  append(out, std::string_view(reinterpret_cast<const char*>(kHeader), sizeof(kHeader)));
+
+  std::vector<std::size_t> offsets;
+  offsets.reserve(objects.size());
+  fmt::memory_buffer line;
+  for (std::size_t n = 1; n <= objects.size(); ++n) {
+    offsets.push_back(out.size());
+    line.clear();
+    fmt::format_to(std::back_inserter(line), "{} 0 obj\n", n);
+    append(out, std::string_view(line.data(), line.size()));
+    append(out, objects[n - 1]);
+    append(out, "\nendobj\n");
+    std::string().swap(objects[n - 1]);  // the copy in `out` is the one kept
+  }
+
+  const std::size_t xref = out.size();
+  line.clear();
+  fmt::format_to(std::back_inserter(line), "xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (std::size_t offset : offsets) fmt::format_to(std::back_inserter(line), "{:010} 00000 n \n", offset);
+  fmt::format_to(std::back_inserter(line),
+                 "trailer\n<< /Size {} /Root 1 0 R /Info {} 0 R >>\nstartxref\n{}\n%%EOF\n",
+                 objects.size() + 1, info, xref);
+  append(out, std::string_view(line.data(), line.size()));
+
+  objects.clear();
+  pages.clear();
+  embedded_files.clear();
+  used_glyphs.clear();
+  return out;
+}
+
+}  // namespace vestrim::pdfout
