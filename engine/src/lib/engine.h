@@ -1,0 +1,52 @@
+#pragma once
+
+// The conversion engine's entry points. The window's commands and the
+// command-line rescue run call these and nothing else of the engine.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "lib/log_sink.h"
+
+namespace vestrim::lib {
+
+// The counts of one call that wrote at least one PDF.
+struct RunReport {
+  std::uint64_t input_files = 0;   // files taken as input
+  std::uint64_t read = 0;          // files read and recognised whose messages were all written
+  std::uint64_t failed = 0;        // files that could not be read or were rejected
+  std::uint64_t messages = 0;      // messages converted (one per .eml, per mailbox message, per .msg)
+  std::uint64_t pdfs_written = 0;  // PDF files written
+  std::uint64_t pdf_bytes = 0;     // their total size in bytes
+
+  friend bool operator==(const RunReport&, const RunReport&) = default;
+};
+
+// Why a call returned no report. `message` is one sentence for the user,
+// UTF-8, without a line break at its end; it is never written to the log.
+struct RunError {
+  enum class Kind : std::uint8_t {
+    // The call stopped where it was: files written so far stay, no SUMMARY line.
+    Aborted,
+    // The call went through its input and wrote its SUMMARY line, but no PDF.
+    NothingWritten,
+  };
+  Kind kind = Kind::Aborted;
+  std::string message;
+
+  static RunError aborted(std::string text) { return {Kind::Aborted, std::move(text)}; }
+  static RunError nothing_written(std::string text) { return {Kind::NothingWritten, std::move(text)}; }
+};
+
+using RunOutcome = std::variant<RunReport, RunError>;
+
+// Converts one mail file, or every .eml, .msg and .mbox file directly inside
+// one folder, into PDF files in `out_dir` (created with its parents when
+// missing). One progress line per file or message goes to `log`, then a
+// SUMMARY line. `input` and `out_dir` are paths as the caller received them.
+[[nodiscard]] RunOutcome run(std::string_view input, std::string_view out_dir, LogSink& log);
+
+}  // namespace vestrim::lib

@@ -1,0 +1,134 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib/output_name.h"
+#include "lib/test_temp_dir.h"
+#include "lib/write_pdf.h"
+
+namespace vestrim::lib {
+namespace {
+
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(PdfBaseName, FollowsSenderSubjectDateRules) {
+  struct Row {
+    const char* what;
+    std::string from, subject, date, expected;
+  };
+  const std::vector<Row> rows = {
+      {"worked example", "Example Sender <sender@example.com>", "Re: Q3 plan/draft",
+       "Tue, 3 Mar 2020 10:00:00 +0000", "Example Sender - Re_ Q3 plan_draft - Tue_ 3 Mar 2020"},
+      {"address only keeps @ and dots", "<only.me@example.com>", "Hi", "Mon, 2 Mar 2020",
+       "only.me@example.com - Hi - Mon_ 2 Mar 2020"},
+      {"quoted display name, comma replaced", "\"Doe, Jane\" <jane@x.org>", "S", "D", "Doe_ Jane - S - D"},
+      {"no angle bracket: trimmed and unquoted", "  \"Plain Name\"  ", "S", "D", "Plain Name - S - D"},
+      {"all empty", "", "", "", "- _no subject_ -"},
+      {"subject of spaces stays", "a", "   ", "d", "a -     - d"},
+      {"empty date ends in space hyphen", "a", "b", "", "a - b -"},
+      {"date split at any white space", "a", "b", "Tue,\t 3\r\n Mar\u00a02020 10:00 +0000", "a - b - Tue_ 3 Mar 2020"},
+      {"emoji is one low line each", "a", "Hi \U0001F600\U0001F600", "d", "a - Hi __ - d"},
+      {"other scripts and digits kept", "Νίκος <n@x.gr>", "Отчёт ٣ 你好", "d", "Νίκος - Отчёт ٣ 你好 - d"},
+      {"controls and quotes replaced", "a", "x\ty\"z'|*?", "d", "a - x_y_z____ - d"},
+      {"empty name in brackets", "<>", "S", "D", "- S - D"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(pdf_base_name(row.from, row.subject, row.date), row.expected) << row.what;
+  }
+}
+
+TEST(PdfBaseName, CutsAt120CharactersNotBytes) {
+  EXPECT_EQ(pdf_base_name("a", repeat("x", 200), "d"), "a - " + repeat("x", 116));
+  const std::string cjk = pdf_base_name("a", repeat("你", 200), "d");
+  EXPECT_EQ(cjk, "a - " + repeat("你", 116));
+  // The cut comes after the trim, so the name may end in a space.
+  EXPECT_EQ(pdf_base_name("a", repeat("x", 115) + "  y", "d"), "a - " + repeat("x", 115) + " ");
+}
+
+TEST(SanitizeFileName, KeepsCharacterCount) {
+  EXPECT_EQ(sanitize_file_name("a/b:c\\d\x01 e-f_g.h@i"), "a_b_c_d_ e-f_g.h@i");
+  EXPECT_EQ(sanitize_file_name("\xff\xfe"), "__");  // each ill-formed byte reads as one U+FFFD
+  EXPECT_EQ(sanitize_file_name("Ⅻ²"), "Ⅻ²");        // Nl and No are kept
+}
+
+class WritePdf : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::uint64_t written = 0;
+  const std::vector<std::uint8_t> pdf{'%', 'P', 'D', 'F'};
+
+  Result<std::string> write() { return write_pdf(written, dir.path(), "Ann <a@x.org>", "Hi", "Mon, 2 Mar 2020", pdf); }
+};
+
+TEST_F(WritePdf, WritesUnderThePlainName) {
+  Result<std::string> name = write();
+  ASSERT_TRUE(name) << name.error();
+  EXPECT_EQ(*name, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(read_file(dir / *name), "%PDF");
+}
+
+TEST_F(WritePdf, NumbersPastExistingEntriesAndReusesGaps) {
+  write_file(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf", "first");
+  std::filesystem::create_directory(dir / "Ann - Hi - Mon_ 2 Mar 2020 (2).pdf");
+  Result<std::string> third = write();
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_EQ(*third, "Ann - Hi - Mon_ 2 Mar 2020 (3).pdf");
+  EXPECT_EQ(read_file(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf"), "first");
+
+  std::filesystem::remove(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf");
+  Result<std::string> plain = write();
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(*plain, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
+  EXPECT_EQ(written, 2u);
+}
+
+// A link planted at the chosen name (as another program could do between a
+// check and a write) is neither followed nor replaced.
+TEST_F(WritePdf, NeverWritesThroughALinkCreatedAtTheName) {
+  TempDir elsewhere;
+  const auto target = elsewhere / "victim";
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf").c_str()), 0);
+  Result<std::string> name = write();
+  ASSERT_TRUE(name) << name.error();
+  EXPECT_EQ(*name, "Ann - Hi - Mon_ 2 Mar 2020 (2).pdf");
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(WritePdf, CreateNewFileLeavesAnExistingFileAlone) {
+  write_file(dir / "taken.pdf", "someone else's");
+  std::string error;
+  EXPECT_EQ(create_new_file(dir / "taken.pdf", pdf, error), CreateOutcome::Exists);
+  EXPECT_EQ(read_file(dir / "taken.pdf"), "someone else's");
+}
+
+TEST_F(WritePdf, NameTooLongForTheFileSystemIsACannotWriteError) {
+  const std::string subject = repeat("你", 130);  // 116 kept characters, 348 bytes
+  Result<std::string> name = write_pdf(written, dir.path(), "a", subject, "d", pdf);
+  ASSERT_FALSE(name);
+  const std::string path = (dir / ("a - " + repeat("你", 116) + ".pdf")).string();
+  EXPECT_EQ(name.error(), path + ": cannot write the PDF: File name too long");
+  EXPECT_EQ(written, 0u);
+}
+
+TEST_F(WritePdf, MissingFolderIsACannotWriteError) {
+  Result<std::string> name = write_pdf(written, dir / "gone", "", "", "", pdf);
+  ASSERT_FALSE(name);
+  EXPECT_EQ(name.error(), (dir / "gone" / "- _no subject_ -.pdf").string() +
+                              ": cannot write the PDF: No such file or directory");
+}
+
+}  // namespace
+}  // namespace vestrim::lib

@@ -1,0 +1,48 @@
+#pragma once
+
+// The lines the engine writes to its log sink. Each ends in "\n"; paths and
+// names are shown with bytes that are not UTF-8 replaced by U+FFFD.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/section.h"
+
+namespace vestrim::lib {
+
+// Counts a text's characters (Unicode scalar values).
+std::uint64_t count_chars(std::string_view text);
+
+// "" when there are no notes, else " | notes: " and the notes joined by "; ".
+std::string notes_suffix(const std::vector<std::string>& notes);
+
+// "<path>: cannot read: <reason>"
+std::string cannot_read_line(std::string_view path, std::string_view reason);
+
+// "<name>: mbox with <n> message(s)"
+std::string mailbox_line(std::string_view display_name, std::uint64_t messages);
+
+// The line for one converted RFC 5322 message; `mailbox_number` is its
+// 1-based place in a mailbox, or nothing for a single message.
+std::string message_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                         std::string_view file_name, std::uint64_t pdf_size, const Section& section);
+
+struct SummaryCounts {
+  std::uint64_t input_files = 0;
+  std::uint64_t read = 0;
+  std::uint64_t failed = 0;
+  std::uint64_t messages = 0;
+  std::uint64_t pdf_bytes = 0;
+  double seconds = 0;
+  std::uint64_t messages_with_unsupported = 0;
+  std::uint64_t unsupported_chars = 0;
+};
+
+// "SUMMARY: ..." with the time to the millisecond and the rate in messages
+// per second to one decimal (0.0 when no time has passed).
+std::string summary_line(const SummaryCounts& counts);
+
+}  // namespace vestrim::lib

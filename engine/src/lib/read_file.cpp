@@ -1,0 +1,53 @@
+#include "lib/read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace vestrim::lib {
+namespace {
+
+Error system_error(int err) { return Error{std::generic_category().message(err)}; }
+
+// Closes the descriptor on every path out of read_whole_file.
+struct FdGuard {
+  int fd;
+  ~FdGuard() { (void)::close(fd); }
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return system_error(errno);
+  FdGuard guard{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return system_error(errno);
+  if (S_ISDIR(info.st_mode)) return system_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return Error{"not a regular file"};
+
+  // The size is where reading starts; the file may still grow or shrink
+  // while we read it, and only what read() returns is kept.
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
+  std::size_t used = 0;
+  constexpr std::size_t kChunk = 1 << 16;
+  for (;;) {
+    if (used == data.size()) data.resize(used + kChunk);
+    const ::ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      return system_error(err);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  data.resize(used);
+  return data;
+}
+
+}  // namespace vestrim::lib

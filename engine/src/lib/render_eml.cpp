@@ -1,0 +1,135 @@
+#include "lib/render_eml.h"
+
+#include <fmt/format.h>
+
+#include "base/utf8.h"
+#include "lib/picture_probe.h"
+#include "mime/charset.h"
+#include "mime/entity_walk.h"
+#include "mime/html_text.h"
+#include "pdfout/font_choice.h"
+#include "pdfout/pdf_document.h"
+
+namespace vestrim::lib {
+namespace {
+
+constexpr std::string_view kSourcePlain = "text/plain";
+constexpr std::string_view kSourceHtml = "text/html (rendered as text; layout not kept)";
+constexpr std::string_view kSourceNone = "none";
+
+std::string header_value(const mime::HeaderMap& headers, std::string_view name) {
+  const auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+bool is_attachment(const mime::MimePart& part) {
+  return part.disposition && *part.disposition == "attachment";
+}
+
+// The first part that can serve as the body: inline plain text, else any
+// HTML. Null when the message has neither.
+const mime::MimePart* find_body_part(const std::vector<mime::MimePart>& parts) {
+  for (const auto& part : parts) {
+    if (part.content_type == "text/plain" && !is_attachment(part)) return &part;
+  }
+  for (const auto& part : parts) {
+    if (part.content_type == "text/html") return &part;
+  }
+  return nullptr;
+}
+
+std::string decode_body(const mime::MimePart& part, std::vector<std::string>& notes) {
+  const std::string_view label = part.charset ? std::string_view(*part.charset) : "utf-8";
+  mime::CharsetDecode decoded = mime::decode_charset(part.data, label);
+  if (!decoded.recognised) {
+    notes.push_back(fmt::format("charset {} not recognised; decoded as Latin-1", label));
+  }
+  return std::move(decoded.text);
+}
+
+// Body text parts stay out of the attachment list unless they are marked as
+// attachments or carry a file name.
+bool lists_as_attachment(const mime::MimePart& part) {
+  if (part.content_type != "text/plain" && part.content_type != "text/html") return true;
+  return is_attachment(part) || part.file_name.has_value();
+}
+
+std::string_view media_subtype(std::string_view content_type) {
+  const std::size_t slash = content_type.rfind('/');
+  return slash == std::string_view::npos ? content_type : content_type.substr(slash + 1);
+}
+
+std::uint64_t count_undrawable(std::string_view text) {
+  std::uint64_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!pdfout::is_drawable(next_code_point(text, pos))) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<HeaderLine> header_lines(std::vector<HeaderLine> pairs) {
+  std::erase_if(pairs, [](const HeaderLine& line) { return line.second.empty(); });
+  return pairs;
+}
+
+Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& doc) {
+  mime::MimeMessage parsed = mime::parse_message(message);
+  Section section;
+  section.from = header_value(parsed.headers, "from");
+  section.subject = header_value(parsed.headers, "subject");
+  section.date = header_value(parsed.headers, "date");
+  section.notes = std::move(parsed.notes);
+
+  if (const mime::MimePart* body = find_body_part(parsed.parts)) {
+    std::string text = decode_body(*body, section.notes);
+    if (body->content_type == "text/plain") {
+      section.body = std::move(text);
+      section.body_source = kSourcePlain;
+    } else {
+      section.body = mime::html_to_text(text);
+      section.body_source = kSourceHtml;
+    }
+  } else {
+    section.body_source = kSourceNone;
+  }
+
+  std::uint64_t attachments = 0;
+  for (const auto& part : parsed.parts) {
+    if (!lists_as_attachment(part)) continue;
+    ++attachments;
+    const std::string name = part.file_name
+                                 ? *part.file_name
+                                 : fmt::format("part-{}.{}", attachments, media_subtype(part.content_type));
+    if (part.content_type == "image/jpeg" || part.content_type == "image/png") {
+      if (auto image = probe_image(part.data)) {
+        section.images.push_back(std::move(*image));
+      } else {
+        section.notes.push_back(fmt::format(
+            "{}: image could not be placed inline (unsupported PNG type or malformed); embedded as a file only",
+            name));
+      }
+    }
+    const std::uint64_t filespec = doc.embed_file(name, part.content_type, part.data);
+    section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
+    section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, part.content_type,
+                                                   part.data.size(),
+                                                   part.content_id ? " [inline]" : ""));
+  }
+
+  const std::string to = header_value(parsed.headers, "to");
+  const std::string cc = header_value(parsed.headers, "cc");
+  section.headers = header_lines({{"From", section.from},
+                                  {"To", to},
+                                  {"Cc", cc},
+                                  {"Date", section.date},
+                                  {"Subject", section.subject}});
+
+  section.unsupported_chars = count_undrawable(section.body);
+  for (const auto& line : section.headers) section.unsupported_chars += count_undrawable(line.second);
+  section.parts = parsed.parts.size();
+  return section;
+}
+
+}  // namespace vestrim::lib

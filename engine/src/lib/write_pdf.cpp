@@ -1,0 +1,74 @@
+#include "lib/write_pdf.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/utf8.h"
+#include "lib/output_name.h"
+
+namespace vestrim::lib {
+namespace {
+
+std::string describe(int err) { return std::generic_category().message(err); }
+
+}  // namespace
+
+CreateOutcome create_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                              std::string& error) {
+  // O_EXCL: fail when anything exists at the path, a dangling symbolic link
+  // included, so an existing file is never truncated and no link is followed.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return CreateOutcome::Exists;
+    error = describe(errno);
+    return CreateOutcome::Failed;
+  }
+  std::size_t done = 0;
+  int err = 0;
+  while (done < data.size()) {
+    const ::ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    // The file is ours (we just created it); a truncated PDF is worse than none.
+    (void)::unlink(path.c_str());
+    error = describe(err);
+    return CreateOutcome::Failed;
+  }
+  return CreateOutcome::Written;
+}
+
+Result<std::string> write_pdf(std::uint64_t& written, const std::filesystem::path& out_dir,
+                              std::string_view from, std::string_view subject, std::string_view date,
+                              std::span<const std::uint8_t> pdf) {
+  const std::string base = pdf_base_name(from, subject, date);
+  std::filesystem::path path = out_dir / (base + ".pdf");
+  // Every turn of this loop steps past one existing directory entry, so it
+  // ends within the number of entries in the folder.
+  for (std::uint64_t n = 2;; ++n) {
+    std::string error;
+    switch (create_new_file(path, pdf, error)) {
+      case CreateOutcome::Written:
+        ++written;
+        return lossy_utf8(path.filename().native());
+      case CreateOutcome::Failed:
+        return Error{fmt::format("{}: cannot write the PDF: {}", lossy_utf8(path.native()), error)};
+      case CreateOutcome::Exists:
+        path = out_dir / fmt::format("{} ({}).pdf", base, n);
+        break;
+    }
+  }
+}
+
+}  // namespace vestrim::lib

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace vestrim::lib {
+
+// Writes one finished PDF into `out_dir` under a name made from the
+// message's sender, subject and date (see pdf_base_name), numbering it
+// "name (2).pdf", "name (3).pdf" ... when something already exists there. A
+// file is only ever created where nothing exists, so nothing is overwritten,
+// not even a file another program creates while we pick the name.
+// On success adds 1 to `written` and returns the file name written; on
+// failure returns "<path>: cannot write the PDF: <reason>" (the run stops).
+[[nodiscard]] Result<std::string> write_pdf(std::uint64_t& written, const std::filesystem::path& out_dir,
+                                            std::string_view from, std::string_view subject,
+                                            std::string_view date, std::span<const std::uint8_t> pdf);
+
+enum class CreateOutcome : std::uint8_t { Written, Exists, Failed };
+
+// Creates `path` only when nothing exists there (not even a dangling link)
+// and writes all of `data` into it. On Failed, `error` holds the system's
+// description and no partial file is left behind.
+CreateOutcome create_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                              std::string& error);
+
+}  // namespace vestrim::lib
