@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cfb/format.h"
 #include "cfb/limits.h"
 
 namespace vestrim::cfb {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kMiniSectorSize = 64;
 
 // Header fields ([MS-CFB] 2.2).
 constexpr std::size_t kSectorShift = 0x1E;
@@ -24,9 +24,6 @@ constexpr std::size_t kFirstMiniFatSector = 0x3C;
 constexpr std::size_t kFirstDifatSector = 0x44;
 constexpr std::size_t kHeaderDifat = 0x4C;
 
-constexpr std::uint8_t kTypeStorage = 1;
-constexpr std::uint8_t kTypeStream = 2;
-constexpr std::uint8_t kTypeRoot = 5;
 
 // Byte offset of sector `id`: the header occupies the first sector's worth
 // of bytes, padded to 4096 with 4096-byte sectors.

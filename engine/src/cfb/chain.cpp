@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "cfb/format.h"
 #include "cfb/limits.h"
 
 namespace vestrim::cfb {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "cfb/format.h"
 #include "cfb/limits.h"
 #include "cfb/utf16.h"
 

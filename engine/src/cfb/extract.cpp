@@ -6,16 +6,13 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "cfb/format.h"
 #include "cfb/limits.h"
 #include "cfb/utf16.h"
 
 namespace vestrim::cfb {
 namespace {
 
-constexpr std::uint8_t kTypeStorage = 1;
-constexpr std::uint8_t kTypeStream = 2;
-constexpr std::uint8_t kTypeRoot = 5;
-constexpr std::uint64_t kMiniSectorSize = 64;
 
 constexpr std::string_view kPropertiesStream = "__properties_version1.0";
 // [MS-OXMSG] 2.4.1: an embedded message's property header is 24 bytes, a

@@ -7,16 +7,6 @@
 // else is bounded by the length of the file being read.
 namespace vestrim::cfb {
 
-// Ids of 0xFFFFFFFA and above are markers ([MS-CFB] 2.1: MAXREGSECT is
-// 0xFFFFFFFA), never sectors: they end a chain and are never read.
-inline constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
-inline constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
-inline constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
-inline constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-inline constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
-// A directory id meaning "no entry" ([MS-CFB] 2.6.1 NOSTREAM).
-inline constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-
 // A file with more sectors than this (2 GiB of 512-byte sectors) is refused:
 // it bounds the FAT and the DIFAT walk, which are sized from the file length.
 inline constexpr std::uint64_t kMaxSectorCount = 0x400000;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "cfb/format.h"
 #include "cfb/limits.h"
 #include "cfb/utf16.h"
 
@@ -13,14 +14,11 @@ namespace vestrim::cfb {
 namespace {
 
 constexpr std::size_t kSector = 512;
-constexpr std::size_t kMiniSector = 64;
+constexpr std::size_t kMiniSector = kMiniSectorSize;
 constexpr std::size_t kMiniCutoff = 4096;
 constexpr std::size_t kEntriesPerFatSector = kSector / 4;
 constexpr std::uint8_t kRed = 0;
 constexpr std::uint8_t kBlack = 1;
-constexpr std::uint8_t kTypeStorage = 1;
-constexpr std::uint8_t kTypeStream = 2;
-constexpr std::uint8_t kTypeRoot = 5;
 
 void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
   out[at] = static_cast<std::uint8_t>(v);
