@@ -31,6 +31,22 @@ TEST(LossyUtf8, ReplacesEachMaximalSubpart) {
   for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.name;
 }
 
+// A header folded over many lines appends a space and one short piece per
+// line; the string must grow geometrically, not by exactly what each piece
+// needs (an exact reserve reallocates every time with libc++).
+TEST(LossyUtf8, RepeatedAppendsReallocateLogarithmically) {
+  std::string out;
+  int reallocations = 0;
+  for (int line = 0; line < 20000; ++line) {
+    const std::size_t before = out.capacity();
+    out.push_back(' ');
+    append_lossy_utf8(out, "fifteen bytes..");
+    if (out.capacity() != before) ++reallocations;
+  }
+  EXPECT_EQ(out.size(), 20000u * 16u);
+  EXPECT_LT(reallocations, 40);
+}
+
 TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space("\xC2\xA0 \t x y\r\n\xE3\x80\x80"), "x y");
   EXPECT_EQ(trim_white_space(" \xE2\x80\x8B "), "\xE2\x80\x8B");  // ZWSP is not White_Space

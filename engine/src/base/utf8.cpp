@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <algorithm>
+
 namespace vestrim {
 namespace {
 
@@ -56,7 +58,11 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 void append_lossy_utf8(std::string& out, std::string_view bytes) {
-  out.reserve(out.size() + bytes.size());
+  // Grow geometrically: callers append many short pieces to one string (a
+  // header folded over thousands of lines), and an exact reserve reallocates
+  // on every call with libc++, which makes such a loop quadratic.
+  const std::size_t needed = out.size() + bytes.size();
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // Copy runs of ASCII directly: the common case.
