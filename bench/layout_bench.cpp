@@ -1,5 +1,6 @@
-// Layout speed: a one-line paragraph of 1 MB and a body of 100,000 lines,
-// each laid out into a document and finished. Prints the wall time of each.
+// Layout speed: a one-line paragraph of 1 MB, a body of 100,000 lines and
+// one of 10,000,000 line feeds, each laid out into a document and finished.
+// Prints the wall time of each.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,5 +46,7 @@ int main() {
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "A line of an ordinary message body, short enough to fit.\n";
   run("100,000 lines", lines);
+
+  run("10,000,000 line feeds", std::string(10'000'000, '\n'));
   return 0;
 }

@@ -51,23 +51,19 @@ bool has_two_chars(std::string_view text) {
   return pos < text.size();
 }
 
-void add_wrapped(std::vector<LayoutLine>& lines, std::uint8_t font, std::string_view text,
-                 double max_width, std::string_view prefix = {}) {
+template <class Emit>
+void add_wrapped(Emit& emit, std::uint8_t font, std::string_view text, double max_width) {
   for (std::string& piece : wrap_text(text, max_width)) {
-    if (prefix.empty()) {
-      lines.push_back({kFontSize, font, std::move(piece)});
-    } else {
-      std::string line(prefix);
-      line.append(piece);
-      lines.push_back({kFontSize, font, std::move(line)});
-    }
+    emit(LayoutLine{kFontSize, font, std::move(piece)});
   }
 }
 
-std::vector<LayoutLine> section_lines(std::span<const std::pair<std::string, std::string>> headers,
-                                      std::string_view body,
-                                      std::span<const std::string> attachment_lines) {
-  std::vector<LayoutLine> lines;
+// Makes the section's lines in order and hands each to `emit` as it is made,
+// so that a body of millions of short lines is never held as a list.
+template <class Emit>
+void section_lines(std::span<const std::pair<std::string, std::string>> headers,
+                   std::string_view body, std::span<const std::string> attachment_lines,
+                   Emit&& emit) {
   const double blank = text_width(kHelvetica, " ", kFontSize);
   for (const auto& [label, value] : headers) {
     const std::string label_text = fmt::format("{}: ", label);
@@ -77,39 +73,38 @@ std::vector<LayoutLine> section_lines(std::span<const std::pair<std::string, std
     const std::string padding(indent, ' ');
     for (std::size_t i = 0; i < wrapped.size(); ++i) {
       if (i == 0) {
-        lines.push_back({kFontSize, kHelveticaBold,
-                         fmt::format("{}{}{}", label_text, kLabelMarkerText, wrapped[i])});
+        emit(LayoutLine{kFontSize, kHelveticaBold,
+                        fmt::format("{}{}{}", label_text, kLabelMarkerText, wrapped[i])});
       } else {
-        lines.push_back({kFontSize, kHelvetica, padding + wrapped[i]});
+        emit(LayoutLine{kFontSize, kHelvetica, padding + wrapped[i]});
       }
     }
   }
-  lines.push_back({kFontSize, kHelvetica, std::string(kRuleMarkerText)});
+  emit(LayoutLine{kFontSize, kHelvetica, std::string(kRuleMarkerText)});
 
   std::size_t start = 0;
   while (true) {
     const std::size_t end = std::min(body.find('\n', start), body.size());
     const std::string_view paragraph = body.substr(start, end - start);
     if (trim_white_space(paragraph).empty()) {
-      lines.push_back({kFontSize, kHelvetica, {}});
+      emit(LayoutLine{kFontSize, kHelvetica, {}});
     } else {
-      add_wrapped(lines, kHelvetica, paragraph, kTextWidth);
+      add_wrapped(emit, kHelvetica, paragraph, kTextWidth);
     }
     if (end == body.size()) break;
     start = end + 1;
   }
 
   if (!attachment_lines.empty()) {
-    lines.push_back({kFontSize, kHelvetica, {}});
-    lines.push_back({kFontSize, kHelveticaBold,
-                     fmt::format("Attachments ({}) — embedded in this PDF (open the attachments "
-                                 "panel):",
-                                 attachment_lines.size())});
+    emit(LayoutLine{kFontSize, kHelvetica, {}});
+    emit(LayoutLine{kFontSize, kHelveticaBold,
+                    fmt::format("Attachments ({}) — embedded in this PDF (open the attachments "
+                                "panel):",
+                                attachment_lines.size())});
     for (const std::string& attachment : attachment_lines) {
-      add_wrapped(lines, kHelvetica, fmt::format("• {}", attachment), kTextWidth);
+      add_wrapped(emit, kHelvetica, fmt::format("• {}", attachment), kTextWidth);
     }
   }
-  return lines;
 }
 
 struct PlacedPicture {
@@ -217,8 +212,7 @@ void add_section(PdfDocument& doc, std::span<const std::pair<std::string, std::s
                  std::string_view body, std::span<const lib::InlineImage> images,
                  std::span<const lib::EmbeddedFileRef> embedded_files,
                  std::span<const std::string> attachment_lines) {
-  const std::vector<LayoutLine> lines = section_lines(headers, body, attachment_lines);
-
+  // The picture objects come before any page of the section.
   std::vector<PlacedPicture> pictures;
   pictures.reserve(images.size());
   for (const lib::InlineImage& image : images) pictures.push_back(add_picture_object(doc, image));
@@ -226,7 +220,7 @@ void add_section(PdfDocument& doc, std::span<const std::pair<std::string, std::s
   std::string content;
   std::vector<std::uint64_t> page_images;
   double y = kTopBaseline;
-  for (const LayoutLine& line : lines) {
+  section_lines(headers, body, attachment_lines, [&](const LayoutLine& line) {
     if (kMargin > y - kLineAdvance) {
       doc.flush_page(content, page_images);
       y = kTopBaseline;
@@ -245,7 +239,7 @@ void add_section(PdfDocument& doc, std::span<const std::pair<std::string, std::s
     } else if (!line.text.empty()) {
       content.append(draw_line(doc, line.font, line.text, line.size, kMargin, y));
     }
-  }
+  });
 
   for (const PlacedPicture& picture : pictures) {
     const double scale =
