@@ -34,13 +34,12 @@ Result<std::vector<std::filesystem::path>> list_inputs(std::string_view input) {
     return Error{fmt::format("{}: cannot list the input folder: {}", lossy_utf8(input), ec.message())};
   }
   // One level only: entries that are folders fail is_mail_file and their
-  // contents are never looked at. An entry that cannot be read is skipped.
+  // contents are never looked at. An entry that the listing cannot read is
+  // skipped silently; the iterator cannot step past a failed read, so the
+  // listing ends there with the entries read so far.
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::filesystem::path path = folder / it->path().filename();
     if (is_mail_file(path)) paths.push_back(std::move(path));
-  }
-  if (ec) {
-    return Error{fmt::format("{}: cannot list the input folder: {}", lossy_utf8(input), ec.message())};
   }
   // std::filesystem::path compares component by component, each by its bytes
   // (char_traits<char> compares as unsigned char).

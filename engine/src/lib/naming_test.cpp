@@ -95,6 +95,33 @@ TEST_F(WritePdf, NumbersPastExistingEntriesAndReusesGaps) {
   EXPECT_EQ(written, 2u);
 }
 
+// Within one call the k-th PDF of a name starts after the numbers already
+// seen taken, instead of probing all of them again (a mailbox of thousands of
+// alike messages would otherwise take quadratic time). A fresh call starts at
+// the plain name again and so reuses gaps.
+TEST_F(WritePdf, OneCallRemembersTheNumbersItHasSeenTaken) {
+  NameNumbers numbers;
+  const auto write_in_call = [&] {
+    return write_pdf(written, dir.path(), "Ann <a@x.org>", "Hi", "Mon, 2 Mar 2020", pdf, &numbers);
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    Result<std::string> name = write_in_call();
+    ASSERT_TRUE(name) << name.error();
+    names.push_back(*name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann - Hi - Mon_ 2 Mar 2020.pdf", "Ann - Hi - Mon_ 2 Mar 2020 (2).pdf",
+                                             "Ann - Hi - Mon_ 2 Mar 2020 (3).pdf"}));
+  std::filesystem::remove(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf");
+  Result<std::string> same_call = write_in_call();
+  ASSERT_TRUE(same_call) << same_call.error();
+  EXPECT_EQ(*same_call, "Ann - Hi - Mon_ 2 Mar 2020 (4).pdf");
+  Result<std::string> next_call = write();
+  ASSERT_TRUE(next_call) << next_call.error();
+  EXPECT_EQ(*next_call, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
+  EXPECT_EQ(written, 5u);
+}
+
 // A link planted at the chosen name (as another program could do between a
 // check and a write) is neither followed nor replaced.
 TEST_F(WritePdf, NeverWritesThroughALinkCreatedAtTheName) {

@@ -34,6 +34,7 @@ struct RunState {
   std::uint64_t failed = 0;
   std::uint64_t messages = 0;
   std::uint64_t written = 0;
+  NameNumbers name_numbers{};  // see write_pdf
   std::uint64_t pdf_bytes = 0;
   std::uint64_t unsupported_chars = 0;
   std::uint64_t messages_with_unsupported = 0;
@@ -78,7 +79,8 @@ std::optional<RunError> convert_messages(RunState& state, std::span<const std::u
       pdf = std::move(doc).finish(section.subject);
     }
     Result<std::string> file_name =
-        write_pdf(state.written, state.out_dir, section.from, section.subject, section.date, pdf);
+        write_pdf(state.written, state.out_dir, section.from, section.subject, section.date, pdf,
+                  &state.name_numbers);
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
     state.log.write(message_line(display_name, mailbox ? std::optional(number) : std::nullopt, *file_name,
                                  pdf.size(), section));

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/result.h"
 
@@ -17,9 +18,18 @@ namespace vestrim::lib {
 // not even a file another program creates while we pick the name.
 // On success adds 1 to `written` and returns the file name written; on
 // failure returns "<path>: cannot write the PDF: <reason>" (the run stops).
+//
+// `numbers`, kept by the caller for one call, remembers per base name the
+// first number not yet known to be taken, so the k-th PDF of one name starts
+// there instead of probing the k - 1 names before it again: a mailbox of many
+// alike messages would otherwise cost k * k / 2 file creations. A name that
+// another program frees during the call is then not reused until the next
+// call. Without it every write starts at the plain name.
+using NameNumbers = std::unordered_map<std::string, std::uint64_t>;
 [[nodiscard]] Result<std::string> write_pdf(std::uint64_t& written, const std::filesystem::path& out_dir,
                                             std::string_view from, std::string_view subject,
-                                            std::string_view date, std::span<const std::uint8_t> pdf);
+                                            std::string_view date, std::span<const std::uint8_t> pdf,
+                                            NameNumbers* numbers = nullptr);
 
 enum class CreateOutcome : std::uint8_t { Written, Exists, Failed };
 
