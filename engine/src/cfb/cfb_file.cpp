@@ -138,7 +138,9 @@ Result<CfbFile> CfbFile::open(Bytes file) {
 }
 
 std::vector<std::uint8_t> CfbFile::read_sector_chain(std::uint32_t start, std::uint64_t size) const {
-  const std::vector<std::uint32_t> chain = follow_chain(fat, start);
+  // Only the sectors that `size` can fill are followed: the rest of a long
+  // chain would be walked for nothing, once per stream that shares it.
+  const std::vector<std::uint32_t> chain = follow_chain(fat, start, sectors_for(size, sector_size));
   // The chain is at most the FAT's length plus one, so the product cannot
   // overflow; the buffer never exceeds what the chain can hold.
   const std::uint64_t capacity = chain.size() * std::uint64_t{sector_size};
@@ -158,7 +160,8 @@ std::vector<std::uint8_t> CfbFile::read_entry_data(const CfbDirEntry& entry) con
   if (entry.entry_type == kTypeRoot || entry.size >= mini_cutoff) {
     return read_sector_chain(entry.start_sector, entry.size);
   }
-  const std::vector<std::uint32_t> chain = follow_chain(mini_fat, entry.start_sector);
+  const std::vector<std::uint32_t> chain =
+      follow_chain(mini_fat, entry.start_sector, sectors_for(entry.size, kMiniSectorSize));
   std::uint64_t wanted = std::min<std::uint64_t>(entry.size, chain.size() * std::uint64_t{kMiniSectorSize});
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(wanted));

@@ -158,6 +158,10 @@ TEST(CfbRead, FollowChainNeverRepeatsAndKeepsAnIdOutsideTheTable) {
   EXPECT_EQ(follow_chain(table, 4), (std::vector<std::uint32_t>{4, 7}));
   EXPECT_EQ(follow_chain(table, 3), (std::vector<std::uint32_t>{3}));
   EXPECT_TRUE(follow_chain(table, 0xFFFFFFFA).empty());
+  // A reader stops once it has the sectors its size can fill.
+  EXPECT_EQ(follow_chain(table, 0, 2), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_TRUE(follow_chain(table, 0, 0).empty());
+  EXPECT_EQ(follow_chain(table, 0, 9), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 TEST(CfbRead, SmallStreamsComeFromTheMiniStreamUnlessTheCutoffIsZero) {

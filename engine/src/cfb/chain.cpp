@@ -7,11 +7,12 @@
 
 namespace vestrim::cfb {
 
-std::vector<std::uint32_t> follow_chain(std::span<const std::uint32_t> table, std::uint32_t start) {
+std::vector<std::uint32_t> follow_chain(std::span<const std::uint32_t> table, std::uint32_t start,
+                                        std::uint64_t max_ids) {
   std::vector<std::uint32_t> chain;
   std::unordered_set<std::uint32_t> visited;
   std::uint32_t id = start;
-  while (id < kMaxRegularSector) {
+  while (id < kMaxRegularSector && chain.size() < max_ids) {
     // A chain that loops back is cut at its first repeated id; the length
     // check is a second guard that the visited set already implies.
     if (!visited.insert(id).second || chain.size() > table.size()) break;

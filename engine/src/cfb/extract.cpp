@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -26,10 +28,11 @@ Error limits_error() { return Error{"CFB storage tree exceeds extraction safety 
 // min(size, chain length × sector size).
 std::uint64_t entry_data_size(const CfbFile& file, const CfbDirEntry& entry) {
   const bool regular = entry.entry_type == kTypeRoot || entry.size >= file.mini_cutoff;
+  const std::uint64_t sector = regular ? file.sector_size : kMiniSectorSize;
   const std::vector<std::uint32_t> chain =
       follow_chain(regular ? std::span<const std::uint32_t>(file.fat) : std::span<const std::uint32_t>(file.mini_fat),
-                   entry.start_sector);
-  return std::min<std::uint64_t>(entry.size, chain.size() * (regular ? file.sector_size : kMiniSectorSize));
+                   entry.start_sector, sectors_for(entry.size, sector));
+  return std::min<std::uint64_t>(entry.size, chain.size() * sector);
 }
 
 std::string join_path(const CfbPath& path) {
@@ -39,6 +42,37 @@ std::string join_path(const CfbPath& path) {
     out += path[i];
   }
   return out;
+}
+
+// The checks on the collected streams, in collection order, stopping at the
+// first failure: every name 1 to 31 UTF-16 units, no two paths equal after
+// full upper-casing, and a total size that fits 64 bits. Gives the total.
+Result<std::uint64_t> check_streams(const std::vector<CfbStream>& streams, const std::vector<std::uint64_t>& sizes) {
+  // A storage's names recur in the path of every stream below it: each
+  // distinct name is checked and upper-cased once, and the paths compared
+  // hold views of those upper-cased names rather than copies.
+  std::unordered_map<std::string_view, std::string> upper_names;
+  std::set<std::vector<std::string_view>> seen;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    std::vector<std::string_view> upper;
+    upper.reserve(streams[i].path.size());
+    for (const std::string& name : streams[i].path) {
+      const auto [known, fresh] = upper_names.try_emplace(name);
+      if (fresh) {
+        const std::size_t units = utf16_length(name);
+        if (units == 0 || units > kMaxNameUnits) {
+          return Error{fmt::format("CFB name is empty or exceeds 31 UTF-16 units: {}", name)};
+        }
+        known->second = full_upper(name);
+      }
+      upper.push_back(known->second);
+    }
+    if (!seen.insert(std::move(upper)).second) return Error{"duplicate case-insensitive CFB stream path"};
+    if (sizes[i] > UINT64_MAX - total) return Error{"CFB extraction size overflow"};
+    total += sizes[i];
+  }
+  return total;
 }
 
 }  // namespace
@@ -61,7 +95,9 @@ Status collect_streams(const CfbFile& file, std::size_t storage, CfbPath& prefix
       CfbStream stream;
       stream.path = prefix;
       stream.path.push_back(child.name);
-      const std::uint64_t size = entry_data_size(file, child);
+      // Once the total is past the limit the extraction fails on it (unless
+      // a name fails first), so further sizes are not worth a chain walk.
+      const std::uint64_t size = state.total <= kMaxExtractBytes ? entry_data_size(file, child) : 0;
       // Past the size limit the extraction fails anyway; the data is left
       // out so that forged entries sharing one long chain cost no copies.
       state.total = std::min(state.total + std::min(size, kMaxExtractBytes + 1), kMaxExtractBytes + 1);
@@ -84,22 +120,9 @@ Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path) 
     return std::move(collected).take_error();
   }
 
-  std::set<std::vector<std::string>> seen;
-  std::uint64_t total = 0;
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    std::vector<std::string> upper;
-    for (const std::string& name : streams[i].path) {
-      const std::size_t units = utf16_length(name);
-      if (units == 0 || units > kMaxNameUnits) {
-        return Error{fmt::format("CFB name is empty or exceeds 31 UTF-16 units: {}", name)};
-      }
-      upper.push_back(full_upper(name));
-    }
-    if (!seen.insert(std::move(upper)).second) return Error{"duplicate case-insensitive CFB stream path"};
-    if (state.sizes[i] > UINT64_MAX - total) return Error{"CFB extraction size overflow"};
-    total += state.sizes[i];
-  }
-  if (total > kMaxExtractBytes) {
+  Result<std::uint64_t> total = check_streams(streams, state.sizes);
+  if (!total) return std::move(total).take_error();
+  if (*total > kMaxExtractBytes) {
     return Error{"embedded CFB exceeds the 5 MiB safe writer limit (DIFAT output is not implemented)"};
   }
 
@@ -116,6 +139,7 @@ Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path) 
     Result<std::vector<CfbStream>> added = add_stream(std::move(list), stream.path, stream.data);
     if (!added) return std::move(added).take_error();
     list = std::move(added).value();
+    stream = {};  // the list holds its copy now
   }
   if (!has_properties) return Error{"embedded MSG has no root __properties_version1.0 stream"};
   return build_cfb(list);

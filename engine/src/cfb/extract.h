@@ -14,7 +14,7 @@ namespace vestrim::cfb {
 // total stays within the extraction limit, so a directory whose entries all
 // share one large chain cannot make the walk copy it over and over.
 struct CollectState {
-  std::vector<std::uint64_t> sizes;  // each collected stream's true length
+  std::vector<std::uint64_t> sizes;  // each collected stream's true length (0 once past the limit)
   std::uint64_t total = 0;           // their sum, held at the limit plus one
   std::size_t children_walked = 0;   // every child visited, across storages
 };

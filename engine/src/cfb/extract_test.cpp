@@ -102,6 +102,22 @@ TEST(ExtractStorage, StoragesDifferingInCaseStayTwoNodes) {
   EXPECT_TRUE(file.read_stream({"sub", "one"}) || file.read_stream({"sub", "two"}));
 }
 
+// A damaged source whose storage holds a stream "x" and a storage "x": the
+// copy cannot hold both, so extraction fails instead of writing the
+// storage's streams under the stream entry.
+TEST(ExtractStorage, StreamAndStorageOfOneNameFail) {
+  Blob source = source_with({{{kProps}, counting(24)}, {{"x"}, {1}}, {{"y", "z"}, {2}}});
+  const CfbFile file = *CfbFile::open(source);
+  const auto y = std::find_if(file.entries.begin(), file.entries.end(), [](auto& e) { return e.name == "y"; });
+  const std::size_t directory = 512 * (1 + bytes::le_or<std::uint32_t>(source, 0x30, 0));
+  source[directory + 128 * static_cast<std::size_t>(y - file.entries.begin())] = 'x';
+  EXPECT_EQ(CfbFile::open(source)->list_storage({"m"}),
+            (std::vector<CfbChild>{{kProps, false}, {"x", false}, {"x", true}}));
+  const Result<Blob> out = extract(source);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error(), "CFB path names both a stream and a storage: x");
+}
+
 TEST(ExtractStorage, RootStorageAndEmptyStoragesAndDepth) {
   // An empty storage is dropped: plant one by turning its only stream into
   // an entry of type 0, which extraction passes over.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -142,27 +145,35 @@ std::uint32_t insert_child(std::uint32_t root, std::uint32_t id, std::vector<Cfb
 Result<std::vector<std::uint8_t>> build_cfb(const std::vector<CfbStream>& streams) {
   std::vector<CfbNode> nodes;
   new_node(nodes, "Root Entry", kTypeRoot);
+  // The first child of each name under each node, so that a path is found
+  // without scanning every sibling of a wide storage.
+  std::map<std::pair<std::uint32_t, std::string_view>, std::uint32_t> first_child;
   for (const CfbStream& stream : streams) {
     if (stream.path.empty()) return empty_path_error();
     std::uint32_t current = 0;
-    for (std::size_t level = 0; level + 1 < stream.path.size(); ++level) {
+    for (std::size_t level = 0; level < stream.path.size(); ++level) {
       const std::string& name = stream.path[level];
-      std::uint32_t next = kNoStream;
-      for (const std::uint32_t child : nodes[current].children) {
-        if (nodes[child].name == name) {
-          next = child;
-          break;
-        }
+      const bool last = level + 1 == stream.path.size();
+      const auto found = first_child.find({current, name});
+      const std::uint32_t match = found == first_child.end() ? kNoStream : found->second;
+      // A stream and a storage of one name cannot both be kept (siblings
+      // must differ, [MS-CFB] 2.6.4), and children under a stream would be
+      // unreachable: refuse rather than drop either.
+      if (match != kNoStream && (nodes[match].entry_type == kTypeStorage) == last) {
+        const auto end = stream.path.begin() + static_cast<std::ptrdiff_t>(level + 1);
+        return Error{fmt::format("CFB path names both a stream and a storage: {}", fmt::join(stream.path.begin(), end, "/"))};
       }
-      if (next == kNoStream) {
-        next = new_node(nodes, name, kTypeStorage);
+      // A storage is reused; a stream is always a node of its own (callers
+      // check their paths for duplicates).
+      std::uint32_t next = match;
+      if (next == kNoStream || last) {
+        next = new_node(nodes, name, last ? kTypeStream : kTypeStorage);
         nodes[current].children.push_back(next);
+        first_child.try_emplace({current, name}, next);
       }
+      if (last) nodes[next].data = stream.data;
       current = next;
     }
-    const std::uint32_t leaf = new_node(nodes, stream.path.back(), kTypeStream);
-    nodes[leaf].data = stream.data;
-    nodes[current].children.push_back(leaf);
   }
 
   std::vector<std::uint8_t> sectors;

@@ -38,7 +38,8 @@ struct CfbNode {
 
 // A new compound file ([MS-CFB] version 3, 512-byte sectors, header DIFAT
 // only) holding `streams`, storages made from their paths. Fails when a path
-// is empty or the file would need more than 109 FAT sectors.
+// is empty, when one name is both a stream and a storage on one path, or
+// when the file would need more than 109 FAT sectors.
 [[nodiscard]] Result<std::vector<std::uint8_t>> build_cfb(const std::vector<CfbStream>& streams);
 
 // Appends `data` as 512-byte sectors (the last zero-padded) to `sectors`

@@ -98,6 +98,36 @@ TEST(BuildCfb, EmptyPathIsAnError) {
   EXPECT_EQ(one->at(0).data, (Blob{1, 2}));
 }
 
+// A name that is a stream on one path and a storage on another cannot be
+// written: the storage's streams would hang under a stream entry, or two
+// siblings would share a name. Names differing in case stay two nodes.
+TEST(BuildCfb, StreamAndStorageOfOneNameAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<CfbStream> streams;
+    std::string message;  // empty: the file is built
+  };
+  const Case cases[] = {
+      {"stream first", {{{"x"}, {1}}, {{"x", "y"}, {2}}}, "CFB path names both a stream and a storage: x"},
+      {"storage first", {{{"x", "y"}, {2}}, {{"x"}, {1}}}, "CFB path names both a stream and a storage: x"},
+      {"deeper", {{{"a", "x"}, {1}}, {{"a", "x", "z", "w"}, {2}}}, "CFB path names both a stream and a storage: a/x"},
+      {"empty stream first", {{{"x"}, {}}, {{"x", "y"}, {2}}}, "CFB path names both a stream and a storage: x"},
+      {"names differing in case", {{{"X"}, {1}}, {{"x", "y"}, {2}}}, ""},
+      {"one storage, two streams", {{{"x", "y"}, {1}}, {{"x", "z"}, {2}}}, ""},
+  };
+  for (const Case& c : cases) {
+    const Result<Blob> bytes = build_cfb(c.streams);
+    if (!c.message.empty()) {
+      ASSERT_FALSE(bytes.ok()) << c.name;
+      EXPECT_EQ(bytes.error(), c.message) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(bytes.ok()) << c.name << ": " << bytes.error();
+    const CfbFile file = open_ok(*bytes);
+    for (const CfbStream& s : c.streams) EXPECT_EQ(file.read_stream(s.path), s.data) << c.name;
+  }
+}
+
 TEST(SiblingTree, SmallAThenCapitalS) {
   const Blob bytes = *build_cfb({{{"a"}, {1}}, {{"S"}, {2}}});
   const CfbFile file = open_ok(bytes);
