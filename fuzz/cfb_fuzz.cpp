@@ -3,21 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cfb/cfb_file.h"
+#include "cfb/testing/read_everything.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vestrim::cfb;
-  const vestrim::Result<CfbFile> file = CfbFile::open(vestrim::Bytes(data, size));
-  if (!file) return 0;
-  if (const auto root = file->list_storage({})) {
-    for (const CfbChild& child : *root) {
-      (void)file->read_stream({child.name});
-      if (child.is_storage) {
-        (void)file->list_storage({child.name});
-        (void)file->extract_storage({child.name});
-      }
-    }
-  }
-  (void)file->extract_storage({});
+  vestrim::cfb::testing::read_everything(vestrim::Bytes(data, size));
   return 0;
 }

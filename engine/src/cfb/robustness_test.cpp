@@ -6,30 +6,12 @@
 
 #include "cfb/cfb_file.h"
 #include "cfb/testing/msg_builder.h"
+#include "cfb/testing/read_everything.h"
 
 namespace vestrim::cfb {
 namespace {
 
 using Blob = std::vector<std::uint8_t>;
-
-// Reads everything reachable, as the Outlook reader would.
-void exercise(const Blob& bytes) {
-  const Result<CfbFile> file = CfbFile::open(bytes);
-  if (!file) return;
-  for (const CfbDirEntry& entry : file->entries) {
-    if (entry.entry_type == 2) (void)file->read_entry_data(entry);
-  }
-  if (const auto root = file->list_storage({})) {
-    for (const CfbChild& child : *root) {
-      (void)file->read_stream({child.name});
-      if (child.is_storage) {
-        (void)file->list_storage({child.name});
-        (void)file->extract_storage({child.name});
-      }
-    }
-  }
-  (void)file->extract_storage({});
-}
 
 Blob seed_message() {
   testing::MsgObject inner;
@@ -62,7 +44,7 @@ TEST(Robustness, MutatedMessagesNeverCrash) {
         default: bytes[at] ^= 0x80; break;
       }
     }
-    exercise(bytes);
+    testing::read_everything(bytes);
   }
 }
 
@@ -74,7 +56,7 @@ TEST(Robustness, RandomBytesBehindAValidHeader) {
     for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(rng());
     std::copy(seed.begin(), seed.begin() + 0x4C + 4 * (rng() % 4), bytes.begin());
     if (round % 2) bytes[0x1E] = 12;
-    exercise(bytes);
+    testing::read_everything(bytes);
   }
 }
 
