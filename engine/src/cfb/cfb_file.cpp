@@ -12,7 +12,6 @@
 namespace vestrim::cfb {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::size_t kHeaderSize = 512;
 
 // Header fields ([MS-CFB] 2.2).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Constants of the compound file format ([MS-CFB]) shared by the reader, the
@@ -15,6 +16,9 @@ inline constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 inline constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 // A directory id meaning "no entry" ([MS-CFB] 2.6.1 NOSTREAM).
 inline constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+
+// The first eight bytes of every compound file ([MS-CFB] 2.2).
+inline constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // Directory entry object types ([MS-CFB] 2.6.1).
 inline constexpr std::uint8_t kTypeStorage = 1;

@@ -241,8 +241,7 @@ Result<std::vector<std::uint8_t>> build_cfb(const std::vector<CfbStream>& stream
   fat.resize(f * kEntriesPerFatSector, kFreeSector);
 
   std::vector<std::uint8_t> out(kSector, 0);
-  const std::uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::copy(std::begin(signature), std::end(signature), out.begin());
+  std::copy(kSignature.begin(), kSignature.end(), out.begin());
   put_u16(out, 0x18, 0x003E);
   put_u16(out, 0x1A, 3);
   put_u16(out, 0x1C, 0xFFFE);

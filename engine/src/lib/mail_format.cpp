@@ -4,13 +4,10 @@
 #include <array>
 
 #include "base/text.h"
+#include "cfb/format.h"
 
 namespace vestrim::lib {
 namespace {
-
-// [MS-CFB] 2.2: the first eight bytes of every compound file.
-constexpr std::array<std::uint8_t, 8> kCompoundFileSignature = {0xD0, 0xCF, 0x11, 0xE0,
-                                                                 0xA1, 0xB1, 0x1A, 0xE1};
 
 bool starts_with(std::span<const std::uint8_t> data, std::span<const std::uint8_t> prefix) {
   return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
@@ -19,7 +16,7 @@ bool starts_with(std::span<const std::uint8_t> data, std::span<const std::uint8_
 }  // namespace
 
 MailFormat detect_format(std::span<const std::uint8_t> data, std::string_view display_name) {
-  if (starts_with(data, kCompoundFileSignature)) return MailFormat::Outlook;
+  if (starts_with(data, cfb::kSignature)) return MailFormat::Outlook;
   static constexpr std::array<std::uint8_t, 5> kFromLine = {'F', 'r', 'o', 'm', ' '};
   if (starts_with(data, kFromLine) && ascii_iends_with(display_name, ".mbox")) return MailFormat::Mailbox;
   return MailFormat::Message;

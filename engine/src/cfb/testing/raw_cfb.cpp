@@ -1,11 +1,14 @@
 #include "cfb/testing/raw_cfb.h"
 
+#include <algorithm>
+
+#include "cfb/format.h"
+
 namespace vestrim::cfb::testing {
 
 RawCfb::RawCfb(std::uint16_t sector_shift, std::size_t sectors)
     : bytes((sectors + 1) << sector_shift, 0), sector_size_(std::uint32_t{1} << sector_shift) {
-  const std::uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  for (std::size_t i = 0; i < 8; ++i) bytes[i] = signature[i];
+  std::copy(kSignature.begin(), kSignature.end(), bytes.begin());
   u16(0x18, 0x003E);
   u16(0x1A, sector_shift == 12 ? 4 : 3);
   u16(0x1C, 0xFFFE);
