@@ -188,6 +188,30 @@ TEST_F(Combine, SectionsFollowTheGivenOrderAndAMailboxGivenSecondNumbersOn) {
   EXPECT_EQ(pdf_info(out, "Pages"), "5");
 }
 
+TEST_F(Combine, AttachmentsOfEveryMessageAreEmbeddedInTheOneDocument) {
+  if (!have_tool("pdfdetach")) GTEST_SKIP() << "pdfdetach missing";
+  const auto with_attachment = [](const std::string& subject, const std::string& content) {
+    return "From: a@example.org\nSubject: " + subject +
+           "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+           "Content-Type: text/plain\n\nsee attached\n--b\nContent-Type: text/plain\n"
+           "Content-Disposition: attachment; filename=report.txt\n\n" + content + "\n--b--\n";
+  };
+  // The same attachment name in both messages.
+  const std::string one = file("one.eml", with_attachment("One", "first report"));
+  const std::string two = file("two.eml", with_attachment("Two", "second report"));
+  const fs::path out = dir / "out.pdf";
+  const RunOutcome outcome = combine_into({one, two}, out);
+  ASSERT_TRUE(std::holds_alternative<RunReport>(outcome)) << std::get<RunError>(outcome).message;
+  expect_sound_pdf(out);
+  const std::string list = run_tool("pdfdetach -list " + quoted(out)).output;
+  EXPECT_NE(list.find("2 embedded files"), std::string::npos) << list;
+  for (int i = 1; i <= 2; ++i) {
+    const fs::path saved = dir / ("saved" + std::to_string(i));
+    run_tool("pdfdetach -save " + std::to_string(i) + " -o " + quoted(saved) + " " + quoted(out));
+    EXPECT_EQ(read_file(saved).substr(0, 6), i == 1 ? "first " : "second") << list;
+  }
+}
+
 TEST_F(Combine, FilesThatCannotBeReadAreLoggedAndTheCallGoesOn) {
   const std::string folder = (dir / "a folder").string();
   fs::create_directory(folder);

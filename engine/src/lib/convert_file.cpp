@@ -46,9 +46,11 @@ std::optional<RunError> convert_messages(std::span<const std::uint8_t> data, std
   return std::nullopt;
 }
 
-// Every Outlook message, for run and combine alike, goes through here. The
-// reader is not built yet: the file is reported and counted as failed, and
-// the call goes on.
+// Every Outlook message, for run and combine alike, goes through here and
+// only here: reading it, rendering its sections into
+// target.next_document() and handing them to the target belong in this one
+// place. Until the reader is built the file is reported and counted as
+// failed, and the call goes on.
 std::optional<RunError> convert_outlook(std::string_view display_name, FileTally& tally, LogSink& log) {
   log.write(fmt::format("{}: cannot convert: Outlook .msg files are not supported yet\n", display_name));
   ++tally.failed;
