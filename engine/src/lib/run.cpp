@@ -28,13 +28,11 @@ using MessageBytes = std::span<const std::uint8_t>;
 
 // The working state of one call; dropped when it returns.
 struct RunState {
-  std::filesystem::path out_dir;
+  PdfWriter writer;
   LogSink& log;
   std::uint64_t read = 0;
   std::uint64_t failed = 0;
   std::uint64_t messages = 0;
-  std::uint64_t written = 0;
-  NameNumbers name_numbers{};  // see write_pdf
   std::uint64_t pdf_bytes = 0;
   std::uint64_t unsupported_chars = 0;
   std::uint64_t messages_with_unsupported = 0;
@@ -79,8 +77,7 @@ std::optional<RunError> convert_messages(RunState& state, std::span<const std::u
       pdf = std::move(doc).finish(section.subject);
     }
     Result<std::string> file_name =
-        write_pdf(state.written, state.out_dir, section.from, section.subject, section.date, pdf,
-                  &state.name_numbers);
+        write_pdf(state.writer, section.from, section.subject, section.date, pdf);
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
     state.log.write(message_line(display_name, mailbox ? std::optional(number) : std::nullopt, *file_name,
                                  pdf.size(), section));
@@ -135,7 +132,7 @@ RunOutcome run(std::string_view input, std::string_view out_dir, LogSink& log) {
   Result<std::vector<std::filesystem::path>> inputs = list_inputs(input);
   if (!inputs) return RunError::aborted(std::move(inputs).take_error().message);
 
-  RunState state{std::filesystem::path(std::string(out_dir)), log};
+  RunState state{PdfWriter{std::filesystem::path(std::string(out_dir))}, log};
   for (const auto& path : *inputs) {
     if (auto error = convert_file(state, path)) return std::move(*error);
   }
@@ -144,8 +141,8 @@ RunOutcome run(std::string_view input, std::string_view out_dir, LogSink& log) {
   log.write(summary_line({input_files, state.read, state.failed, state.messages, state.pdf_bytes,
                           seconds_since(start), state.messages_with_unsupported, state.unsupported_chars}));
 
-  if (state.written > 0) {
-    return RunReport{input_files, state.read, state.failed, state.messages, state.written, state.pdf_bytes};
+  if (state.writer.written > 0) {
+    return RunReport{input_files, state.read, state.failed, state.messages, state.writer.written, state.pdf_bytes};
   }
   if (input_files == 0) {
     return RunError::nothing_written(fmt::format(
