@@ -110,7 +110,12 @@ void walk_multipart(std::string_view content_type, std::string_view media_type, 
   const std::string_view text = as_text(body);
   const std::vector<std::size_t> lines = find_delimiter_lines(text, delimiter);
   if (lines.empty()) {
-    add_raw_body(body, place, kNoDelimiterNote, state);
+    // Without its delimiter lines the body cannot be cut, but its text is
+    // kept. A body of only blanks and line breaks holds no text: it gives
+    // nothing, so that an empty part cannot stand in for the message's body.
+    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      add_raw_body(body, place, kNoDelimiterNote, state);
+    }
     return;
   }
   const EntityPlace inner{place.depth + 1, place.in_alternative || media_type == "multipart/alternative"};

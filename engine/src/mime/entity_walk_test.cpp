@@ -92,6 +92,10 @@ TEST(ParseMessage, Structures) {
       {"multipart without any delimiter line is kept as text",
        "Content-Type: multipart/mixed; boundary=abc\n\nnothing\n", {"text/plain [nothing\n]"},
        {std::string(kNoDelimiterNote)}},
+      {"multipart of only blank lines and no delimiter gives nothing",
+       "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: multipart/alternative; boundary=a\n\n \r\n\n"
+       "--m\n\ntext\n--m--\n",
+       {"text/plain [text]"}},
       {"boundary in another letter case than its lines",
        "Content-Type: multipart/mixed; boundary=ABC\n\n--abc\nA: 1\n\ntext\n--abc--\n",
        {"text/plain [--abc\nA: 1\n\ntext\n--abc--\n]"}, {std::string(kNoDelimiterNote)}},
