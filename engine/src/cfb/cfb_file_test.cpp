@@ -164,6 +164,17 @@ TEST(CfbRead, FollowChainNeverRepeatsAndKeepsAnIdOutsideTheTable) {
   EXPECT_EQ(follow_chain(table, 0, 2), (std::vector<std::uint32_t>{0, 1}));
   EXPECT_TRUE(follow_chain(table, 0, 0).empty());
   EXPECT_EQ(follow_chain(table, 0, 9), (std::vector<std::uint32_t>{0, 1, 2}));
+
+  // Long chains are checked through a set: a loop back from far along is cut
+  // there too, before the first repeat, wherever in the chain it points.
+  for (const std::uint32_t back : {0u, 10u, 100u, 149u}) {
+    std::vector<std::uint32_t> long_table(200);
+    for (std::uint32_t i = 0; i < 150; ++i) long_table[i] = i + 1;
+    long_table[150] = back;
+    const std::vector<std::uint32_t> chain = follow_chain(long_table, 0);
+    ASSERT_EQ(chain.size(), 151u) << back;
+    EXPECT_EQ(chain.back(), 150u) << back;
+  }
 }
 
 TEST(CfbRead, SmallStreamsComeFromTheMiniStreamUnlessTheCutoffIsZero) {

@@ -138,7 +138,8 @@ Result<std::vector<std::uint8_t>> extract_with(const CfbFile& file, const CfbPat
     return Error{"embedded CFB exceeds the 5 MiB safe writer limit (DIFAT output is not implemented)"};
   }
 
-  std::vector<CfbStream> list;
+  // The collected streams are written as they are (every path holds at
+  // least the stream's own name), the property stream's header widened.
   bool has_properties = false;
   for (CfbStream& stream : streams) {
     if (stream.path.size() == 1 && stream.path[0] == kPropertiesStream) {
@@ -148,13 +149,9 @@ Result<std::vector<std::uint8_t>> extract_with(const CfbFile& file, const CfbPat
       stream.data.insert(stream.data.begin() + kEmbeddedHeader, kTopLevelPadding, 0);
       has_properties = true;
     }
-    Result<std::vector<CfbStream>> added = add_stream(std::move(list), stream.path, stream.data);
-    if (!added) return std::move(added).take_error();
-    list = std::move(added).value();
-    stream = {};  // the list holds its copy now
   }
   if (!has_properties) return Error{"embedded MSG has no root __properties_version1.0 stream"};
-  return build_cfb(list);
+  return build_cfb(streams);
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ inline constexpr std::size_t kMaxDirectoryEntries = 65536;
 // rebuilt. A sound file never gets near it (each entry has one parent).
 inline constexpr std::size_t kMaxIndexedChildren = 2 * kMaxDirectoryEntries;
 
+// A sector chain of up to this many ids is checked for a loop by searching
+// the ids already followed; a longer one moves them into a hash set. Below
+// it the quadratic search is cheaper than the set's allocations, which
+// dominated reading a message of many small streams.
+inline constexpr std::size_t kChainScanLength = 64;
+
 // Extraction of a storage into a file of its own: storages nested deeper than
 // this below the extracted one, or this many streams, stop the walk. Real
 // messages nest attachments a handful of levels deep.

@@ -44,6 +44,8 @@ std::vector<std::uint8_t> to_le_bytes(const std::vector<std::uint32_t>& table) {
 
 std::uint32_t new_node(std::vector<CfbNode>& nodes, std::string name, std::uint8_t type) {
   CfbNode node;
+  node.name_units = utf16_length(name);
+  node.upper_name = full_upper(name);
   node.name = std::move(name);
   node.entry_type = type;
   nodes.push_back(std::move(node));
@@ -52,11 +54,9 @@ std::uint32_t new_node(std::vector<CfbNode>& nodes, std::string name, std::uint8
 
 // [MS-CFB] 2.6.4: a shorter name (in UTF-16 units) sorts first; names of the
 // same length compare upper-cased.
-int compare_names(const std::string& a, const std::string& b) {
-  const std::size_t units_a = utf16_length(a);
-  const std::size_t units_b = utf16_length(b);
-  if (units_a != units_b) return units_a < units_b ? -1 : 1;
-  return full_upper(a).compare(full_upper(b));
+int compare_names(const CfbNode& a, const CfbNode& b) {
+  if (a.name_units != b.name_units) return a.name_units < b.name_units ? -1 : 1;
+  return a.upper_name.compare(b.upper_name);
 }
 
 bool is_red(const std::vector<CfbNode>& nodes, std::uint32_t id) {
@@ -136,7 +136,7 @@ std::uint32_t write_sectors(std::span<const std::uint8_t> data, std::vector<std:
 std::uint32_t insert_child(std::uint32_t root, std::uint32_t id, std::vector<CfbNode>& nodes) {
   if (root == kNoStream) return id;
   // Recursion depth is the tree's height, about 2 log2 of the sibling count.
-  if (compare_names(nodes[id].name, nodes[root].name) < 0) {
+  if (compare_names(nodes[id], nodes[root]) < 0) {
     nodes[root].left = insert_child(nodes[root].left, id, nodes);
   } else {
     nodes[root].right = insert_child(nodes[root].right, id, nodes);

@@ -20,8 +20,12 @@ struct CfbStream {
 // its directory id in the written file; node 0 is the root.
 struct CfbNode {
   std::string name;
+  // What siblings are ordered by, found once per node rather than on every
+  // comparison: the name's length in UTF-16 units, then its upper-cased form.
+  std::size_t name_units = 0;
+  std::string upper_name;
   std::vector<std::uint32_t> children;  // in creation order
-  std::vector<std::uint8_t> data;       // streams only
+  std::span<const std::uint8_t> data;  // streams only: the written stream's bytes, not a copy
   std::uint64_t size = 0;
   std::uint32_t start_sector = 0xFFFFFFFE;
   std::uint32_t left = 0xFFFFFFFF;
@@ -49,8 +53,8 @@ std::uint32_t write_sectors(std::span<const std::uint8_t> data, std::vector<std:
                             std::vector<std::uint32_t>& fat);
 
 // Inserts node `id` into the left-leaning red-black sibling tree rooted at
-// `root` (0xFFFFFFFF when empty), ordered as [MS-CFB] 2.6.4 orders names;
-// returns the new root. The caller colours the returned root black.
+// `root` (0xFFFFFFFF when empty), ordered as [MS-CFB] 2.6.4 orders names
+// (by the nodes' name_units and upper_name); returns the new root. The caller colours the returned root black.
 std::uint32_t insert_child(std::uint32_t root, std::uint32_t id, std::vector<CfbNode>& nodes);
 
 }  // namespace vestrim::cfb
