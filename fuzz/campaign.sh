@@ -7,11 +7,20 @@
 # Each target (all of them when none is named) runs for SECONDS, or until it
 # has executed RUNS inputs when -n is given, whichever comes first. JOBS
 # targets run at once (and the build uses JOBS jobs): -j, else the
-# environment's VESTRIM_FUZZ_JOBS, else as many as there are cores. A crash, an input slower than 1 s, an allocation
-# over 2 GiB or a leak fails the run: the input is kept in fuzz-findings/ and
-# the script exits 1. New corpus entries go to a scratch folder and are
-# thrown away. Each target's closing figures (executions, coverage, slowest
-# input, peak memory) are printed; its whole log is kept as
+# environment's VESTRIM_FUZZ_JOBS, else as many as there are cores.
+#
+# A crash, an input slower than 1 s, an allocation over 2 GiB or a leak
+# fails the run: the input is kept in fuzz-findings/ and the script exits 1.
+# libFuzzer's timeout is wall time, so on a loaded machine a fast input can
+# trip it while the allocator stalls; a timed-out input is therefore run
+# again on its own three times, and only when one of those runs also takes
+# 1 s or more is it a finding. Otherwise it is kept as
+# fuzz-findings/NAME-stall-HASH and the target resumes from its corpus for
+# the time and runs left.
+#
+# New corpus entries go to a scratch folder and are thrown away. Each
+# target's closing figures (executions, coverage, slowest input, peak
+# memory, stalls passed over) are printed; its whole log is kept as
 # fuzz-findings/NAME.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +56,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings
 
+# Succeeds when `input` runs in under 1 s each of three times on its own.
+replays_fast() {  # binary input
+  local times
+  times=$("$1" "$2" "$2" "$2" 2>&1 | sed -nE 's/^Executed .* in ([0-9]+) ms$/\1/p') || return 1
+  [ "$(wc -l <<<"$times")" -eq 3 ] && ! grep -qvE '^[0-9]{1,3}$' <<<"$times"
+}
+
+# Runs one target until its time or runs are spent or it finds something;
+# leaves "executions edges slowest peak stalls" in $work/NAME.figures.
 run_target() {  # name
   local name=$1 binary=$build/fuzz/fuzz_$1 args=()
   mkdir -p "$work/$name"
@@ -57,11 +75,37 @@ run_target() {  # name
       *) [ -d "$line" ] && args+=("$line") ;;
     esac
   done <"$build/fuzz/fuzz_$name.seeds"
-  local status=0
-  "$binary" -max_total_time="$seconds" -runs="$runs" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="fuzz-findings/$name-" "$work/$name" "${args[@]}" \
-    >"$work/$name.log" 2>&1 || status=$?
-  cp "$work/$name.log" "fuzz-findings/$name.log"
+  local log=$work/$name.log status=0 done_runs=0 edges=? slowest=0 peak=0 stalls=0
+  local deadline=$((SECONDS + seconds)) left want execs value artifact
+  : >"fuzz-findings/$name.log"
+  while :; do
+    left=$((deadline - SECONDS))
+    want=-1
+    ((runs < 0)) || want=$((runs - done_runs))
+    ((left > 0 && want != 0)) || break
+    status=0
+    "$binary" -max_total_time="$left" -runs="$want" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="fuzz-findings/$name-" "$work/$name" "${args[@]}" \
+      >"$log" 2>&1 || status=$?
+    cat "$log" >>"fuzz-findings/$name.log"
+    execs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | head -n1)
+    done_runs=$((done_runs + ${execs:-0}))
+    value=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
+    [ -z "$value" ] || edges=$value
+    value=$(sed -nE 's/^stat::slowest_unit_time_sec: *([0-9]+).*/\1/p' "$log" | head -n1)
+    ((${value:-0} <= slowest)) || slowest=$value
+    value=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log" | head -n1)
+    ((${value:-0} <= peak)) || peak=$value
+    ((status != 0)) || break
+    artifact=$(sed -nE 's/.*Test unit written to (.*)$/\1/p' "$log" | tail -n1)
+    if grep -q 'ERROR: libFuzzer: timeout' "$log" && [ -f "$artifact" ] && replays_fast "$binary" "$artifact"; then
+      mv "$artifact" "${artifact/-timeout-/-stall-}"
+      stalls=$((stalls + 1))
+      continue
+    fi
+    break
+  done
+  echo "$done_runs $edges $slowest $peak $stalls" >"$work/$name.figures"
   return "$status"
 }
 
@@ -75,12 +119,9 @@ done
 for entry in "${pids[@]}"; do
   pid=${entry%%:*} name=${entry#*:}
   if wait "$pid"; then status=ok; else status=FAILED; failed=1; fi
-  execs=$(grep -m1 '^stat::number_of_executed_units' "$work/$name.log" | awk '{print $2}')
-  cov=$(grep -E '^#[0-9]+.*cov: ' "$work/$name.log" | tail -n1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
-  slowest=$(grep -m1 '^stat::slowest_unit_time_sec' "$work/$name.log" | awk '{print $2}')
-  rss=$(grep -m1 '^stat::peak_rss_mb' "$work/$name.log" | awk '{print $2}')
-  printf 'fuzz %-10s %s: %s executions, %s edges, slowest input %s s, peak %s MB\n' \
-    "$name" "$status" "${execs:-?}" "${cov:-?}" "${slowest:-?}" "${rss:-?}"
+  read -r execs edges slowest peak stalls <"$work/$name.figures" || true
+  printf 'fuzz %-10s %s: %s executions, %s edges, slowest input %s s, peak %s MB, %s stalls passed over\n' \
+    "$name" "$status" "${execs:-?}" "${edges:-?}" "${slowest:-?}" "${peak:-?}" "${stalls:-?}"
   if [ "$status" = FAILED ]; then tail -n 40 "$work/$name.log"; fi
 done
 exit "$failed"
