@@ -54,4 +54,15 @@ Result<std::string> CommandArgs::text(std::string_view key) const {
   return value.get<std::string>();
 }
 
+Result<FilesAndTarget> read_files_and_target(std::string_view command, std::string_view args_json,
+                                             std::string_view target_key) {
+  auto args = CommandArgs::parse(command, args_json);
+  if (!args) return std::move(args).take_error();
+  auto files = args->text_list("files");
+  if (!files) return std::move(files).take_error();
+  auto target = args->text(target_key);
+  if (!target) return std::move(target).take_error();
+  return FilesAndTarget{std::move(*files), std::move(*target)};
+}
+
 }  // namespace vestrim::app

@@ -33,4 +33,13 @@ class CommandArgs {
   nlohmann::json object_;
 };
 
+// The arguments of both page commands: `files`, a list of text, read first,
+// then the output path under `target_key` ("outDir", "outFile").
+struct FilesAndTarget {
+  std::vector<std::string> files;
+  std::string target;
+};
+[[nodiscard]] Result<FilesAndTarget> read_files_and_target(std::string_view command, std::string_view args_json,
+                                                           std::string_view target_key);
+
 }  // namespace vestrim::app

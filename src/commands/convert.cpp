@@ -66,17 +66,13 @@ std::string to_json(const ConvertReport& report) {
 }
 
 void start_convert(std::string args_json, CommandReply reply) {
-  auto args = CommandArgs::parse(kConvertCommand, args_json);
+  auto args = read_files_and_target(kConvertCommand, args_json, "outDir");
   if (!args) return answer_later(std::move(reply), {false, args.error()});
-  auto files = args->text_list("files");
-  if (!files) return answer_later(std::move(reply), {false, files.error()});
-  auto out_dir = args->text("outDir");
-  if (!out_dir) return answer_later(std::move(reply), {false, out_dir.error()});
-  if (auto refusal = check_convert_request(*files)) return answer_later(std::move(reply), {false, *refusal});
+  if (auto refusal = check_convert_request(args->files)) return answer_later(std::move(reply), {false, *refusal});
 
   run_command_job(
       std::move(reply),
-      [entries = std::move(*files), out_dir = std::move(*out_dir)]() mutable {
+      [entries = std::move(args->files), out_dir = std::move(args->target)]() mutable {
         ConvertReport report{convert_job(std::move(entries), out_dir), std::move(out_dir)};
         return CommandAnswer{true, to_json(report)};
       },
