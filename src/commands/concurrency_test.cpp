@@ -23,8 +23,8 @@ namespace vestrim::app {
 namespace {
 
 using testing::CommandTest;
+using testing::convert_args;
 using testing::eml;
-using testing::json_text_list;
 using testing::run_main_loop_until;
 using vestrim::testing::TempDir;
 using vestrim::testing::write_file;
@@ -32,10 +32,6 @@ using vestrim::testing::write_file;
 // How long a hook waits for its partner before giving up: a hang guard only;
 // a test that needs it has already failed.
 constexpr auto kRendezvousLimit = std::chrono::seconds(60);
-
-std::string convert_args(const std::vector<std::string>& files, const std::string& out_dir) {
-  return R"({"files":)" + json_text_list(files) + R"(,"outDir":)" + nlohmann::json(out_dir).dump() + "}";
-}
 
 std::mutex hook_mutex;
 std::condition_variable hook_cv;

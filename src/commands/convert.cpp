@@ -5,9 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/command_args.h"
-#include "commands/command_task.h"
 #include "commands/engine_guard.h"
+#include "commands/files_command.h"
 #include "commands/json_text.h"
 #include "lib/engine.h"
 
@@ -66,17 +65,13 @@ std::string to_json(const ConvertReport& report) {
 }
 
 void start_convert(std::string args_json, CommandReply reply) {
-  auto args = read_files_and_target(kConvertCommand, args_json, "outDir");
-  if (!args) return answer_later(std::move(reply), {false, args.error()});
-  if (auto refusal = check_convert_request(args->files)) return answer_later(std::move(reply), {false, *refusal});
-
-  run_command_job(
-      std::move(reply),
-      [entries = std::move(args->files), out_dir = std::move(args->target)]() mutable {
-        ConvertReport report{convert_job(std::move(entries), out_dir), std::move(out_dir)};
-        return CommandAnswer{true, to_json(report)};
-      },
-      "conversion task failed: ");
+  start_files_command({kConvertCommand, "outDir", "conversion task failed: "}, args_json, std::move(reply),
+                      [](FilesAndTarget args) -> CommandJob {
+                        return [entries = std::move(args.files), out_dir = std::move(args.target)]() mutable {
+                          ConvertReport report{convert_job(std::move(entries), out_dir), std::move(out_dir)};
+                          return CommandAnswer{true, to_json(report)};
+                        };
+                      });
 }
 
 }  // namespace vestrim::app

@@ -25,17 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CommandTest;
+using testing::convert_args;
+using testing::counting_hook;
 using testing::eml;
+using testing::engine_calls;
 using testing::invoke;
-using testing::json_text_list;
+using testing::lines_of;
+using testing::starts_with;
 using vestrim::testing::TempDir;
 using vestrim::testing::write_file;
 
 using Json = nlohmann::ordered_json;
-
-std::string convert_args(const std::vector<std::string>& files, const std::string& out_dir) {
-  return R"({"files":)" + json_text_list(files) + R"(,"outDir":)" + Json(out_dir).dump() + "}";
-}
 
 // The answer of a convert call that must succeed, parsed.
 Json convert_ok(const std::vector<std::string>& files, const std::string& out_dir) {
@@ -43,18 +43,6 @@ Json convert_ok(const std::vector<std::string>& files, const std::string& out_di
   EXPECT_TRUE(answer.ok) << answer.text;
   return answer.ok ? Json::parse(answer.text) : Json::object();
 }
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::size_t count_files(const fs::path& dir) {
   std::size_t n = 0;
@@ -68,8 +56,6 @@ const std::string kDefeated =
 
 // --- engine hooks (tests only) ---------------------------------------------
 
-std::atomic<int> hook_calls{0};
-void counting_hook(std::string_view, lib::LogSink&) { ++hook_calls; }
 
 // What the throwing hook throws for an input whose name holds "panic".
 enum class Throw { RuntimeError, BadAlloc, NotAnException };
@@ -98,7 +84,7 @@ TEST_F(CommandTest, ConvertRefusesEmptyFilesAndCreatesNothing) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "Choose at least one email file.");
   EXPECT_FALSE(fs::exists(dir / "out"));
-  EXPECT_EQ(hook_calls.load(), 0);
+  EXPECT_EQ(engine_calls.load(), 0);
 }
 
 TEST_F(CommandTest, ConvertsOneFolderAsOneEntry) {
@@ -259,7 +245,7 @@ TEST_F(CommandTest, ArgumentErrorsNameTheCommandAndTheKey) {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.text, row.error);
   }
-  EXPECT_EQ(hook_calls.load(), 0);
+  EXPECT_EQ(engine_calls.load(), 0);
 }
 
 TEST_F(CommandTest, AnUnknownCommandIsNotHandledAndNeverAnswered) {

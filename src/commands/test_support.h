@@ -3,7 +3,7 @@
 // For tests: drives `dispatch_command` on the default main context of the
 // test's thread, as the window's bridge would, and records every reply.
 
-#include <filesystem>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,7 +74,36 @@ inline CommandAnswer invoke(std::string command, std::string args_json) {
   return call->answers.front();
 }
 
-inline std::string json_text_list(const std::vector<std::string>& items) { return nlohmann::json(items).dump(); }
+// The JSON arguments of a page command: `files`, then the output path under
+// `target_key`.
+inline std::string files_args(const std::vector<std::string>& files, std::string_view target_key,
+                              const std::string& target) {
+  nlohmann::ordered_json args = {{"files", files}};
+  args[std::string(target_key)] = target;
+  return args.dump();
+}
+inline std::string convert_args(const std::vector<std::string>& files, const std::string& out_dir) {
+  return files_args(files, "outDir", out_dir);
+}
+inline std::string combine_args(const std::vector<std::string>& files, const std::string& out_file) {
+  return files_args(files, "outFile", out_file);
+}
+
+// An engine hook that only counts the engine calls about to be made.
+inline std::atomic<int> engine_calls{0};
+inline void counting_hook(std::string_view, lib::LogSink&) { ++engine_calls; }
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+inline bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Resets the engine hook whatever a test did with it.
 class CommandTest : public ::testing::Test {
