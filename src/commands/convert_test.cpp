@@ -232,7 +232,8 @@ TEST_F(CommandTest, ArgumentErrorsNameTheCommandAndTheKey) {
       {R"({"files":["a.eml"],"outDir":["out"]})",
        "invalid arguments for command convert: key outDir must be text, not array"},
       // files is read first; an argument error comes before the empty-list refusal.
-      {R"({"files":7,"outDir":7})", "invalid arguments for command convert: key files must be a list of text, not number"},
+      {R"({"files":7,"outDir":7})",
+       "invalid arguments for command convert: key files must be a list of text, not number"},
       {R"({"files":[],"outDir":false})", "invalid arguments for command convert: key outDir must be text, not boolean"},
       {R"(["a.eml"])", "invalid arguments for command convert: expected a JSON object"},
       {"{\"files\":[\"\xFF\"],\"outDir\":\"out\"}", "invalid arguments for command convert: expected a JSON object"},
