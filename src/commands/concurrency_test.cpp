@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 namespace vestrim::app {
 namespace {
 
+using testing::combine_args;
 using testing::CommandTest;
 using testing::convert_args;
 using testing::eml;
@@ -67,7 +69,7 @@ void wait_for_main_loop_hook(std::string_view, lib::LogSink&) {
   job_saw_main_loop = hook_cv.wait_for(lock, kRendezvousLimit, [] { return main_loop_ran; });
 }
 
-TEST_F(CommandTest, TwoCallsInFlightAtOnceEachAnswerOnce) {
+TEST_F(CommandTest, AConvertAndACombineInFlightAtOnceEachAnswerOnce) {
   TempDir dir;
   write_file(dir / "first.eml", eml("First"));
   write_file(dir / "second.eml", eml("Second"));
@@ -75,8 +77,7 @@ TEST_F(CommandTest, TwoCallsInFlightAtOnceEachAnswerOnce) {
   set_engine_call_hook_for_testing(rendezvous_hook);
 
   auto first = testing::dispatch("convert", convert_args({(dir / "first.eml").string()}, (dir / "out1").string()));
-  auto second =
-      testing::dispatch("convert", convert_args({(dir / "second.eml").string()}, (dir / "out2").string()));
+  auto second = testing::dispatch("combine", combine_args({(dir / "second.eml").string()}, (dir / "out2").string()));
   ASSERT_TRUE(first->handled);
   ASSERT_TRUE(second->handled);
   ASSERT_TRUE(run_main_loop_until([&] { return !first->answers.empty() && !second->answers.empty(); }));
@@ -92,7 +93,8 @@ TEST_F(CommandTest, TwoCallsInFlightAtOnceEachAnswerOnce) {
     EXPECT_EQ(call->reply_threads[0], std::this_thread::get_id());
   }
   EXPECT_NE(first->answers[0].text.find("first.eml"), std::string::npos);
-  EXPECT_NE(second->answers[0].text.find("second.eml"), std::string::npos);
+  EXPECT_NE(second->answers[0].text.find("second.eml: -> section 1"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out2.pdf"));
 }
 
 TEST_F(CommandTest, TheMainLoopKeepsRunningDuringASlowConversion) {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/combine.h"
 #include "commands/convert.h"
 
 namespace vestrim::app {
@@ -11,6 +12,10 @@ bool dispatch_command(CommandInvocation invocation) {
   const std::string_view name = invocation.command;
   if (name == kConvertCommand) {
     start_convert(std::move(invocation.args_json), std::move(invocation.reply));
+    return true;
+  }
+  if (name == kCombineCommand) {
+    start_combine(std::move(invocation.args_json), std::move(invocation.reply));
     return true;
   }
   return false;
