@@ -91,6 +91,19 @@ TEST(RtfCorpus, KnownStreams) {
     EXPECT_EQ(text_of(*rtf), k.rtf) << k.file;
     EXPECT_EQ(rtf_to_text(*rtf).body, k.text) << k.file;
   }
+
+  // Native rich text with raw Windows-1252 bytes besides its escapes.
+  const fs::path rich = kCorpus / "rtf" / "sic_RtfSampleEmail_rtf.bin";
+  if (fs::exists(rich)) {
+    const auto rtf = decompress_rtf(read_file(rich));
+    ASSERT_TRUE(rtf.ok());
+    const std::string text = rtf_to_text(*rtf).body;
+    EXPECT_TRUE(text.starts_with("BOOK ONE: 1805\n")) << text.substr(0, 100);
+    EXPECT_NE(text.find("\u201CWell, Prince, so Genoa"), std::string::npos);
+    EXPECT_NE(text.find("Anna P\u00E1vlovna\nSch\u00E9rer"), std::string::npos);
+    EXPECT_NE(text.find("if you don\u2019t tell me"), std::string::npos);
+    EXPECT_EQ(text.find("\uFFFD"), std::string::npos);
+  }
 }
 
 // Collects the compressed-RTF streams of a message storage and of the

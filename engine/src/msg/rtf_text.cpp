@@ -282,6 +282,28 @@ class RtfScan {
   std::string out_;
 };
 
+// The RTF bytes as UTF-8 text. Well-formed UTF-8 is kept; each ill-formed
+// sequence is taken as 8-bit characters of the document's code page and read
+// as Windows-1252, as "\'hh" escapes are: RTF writers put such characters
+// both ways ("\'e1" and a raw 0xE1 mean the same), so both must give 'á'.
+std::string rtf_text_of(Bytes rtf) {
+  const std::string_view bytes(reinterpret_cast<const char*>(rtf.data()), rtf.size());
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(bytes, pos);
+    const std::string_view sequence = bytes.substr(start, pos - start);
+    if (cp == kReplacementChar && sequence != "\xEF\xBF\xBD") {
+      mime::decode_windows_1252(rtf.subspan(start, sequence.size()), text);
+    } else {
+      text.append(sequence);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void emit_rtf_text(std::string& out, std::string_view piece, bool in_htmltag, bool skip,
@@ -290,7 +312,7 @@ void emit_rtf_text(std::string& out, std::string_view piece, bool in_htmltag, bo
 }
 
 RtfBody rtf_to_text(Bytes rtf) {
-  const std::string text = lossy_utf8(rtf);
+  const std::string text = rtf_text_of(rtf);
   // A plain substring test: wherever "\fromhtml1" stands, the body is HTML.
   if (text.find("\\fromhtml1") != std::string::npos) {
     std::string html = RtfScan(text, Scanner::Html).run();

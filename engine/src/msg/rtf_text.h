@@ -31,7 +31,8 @@ struct RtfBody {
 // groups and the text between them and then read as HTML. Any other RTF gives
 // the text of its ordinary groups exactly as scanned. Not a full RTF reader:
 // formatting is ignored, destinations without body text are skipped by name
-// and "\'hh" escapes are read as Windows-1252. Never fails.
+// and "\'hh" escapes, like bytes that are not UTF-8, are read as
+// Windows-1252. Never fails.
 RtfBody rtf_to_text(Bytes rtf);
 RtfBody rtf_to_text(std::string_view rtf);
 

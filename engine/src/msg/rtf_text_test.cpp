@@ -54,7 +54,6 @@ TEST(RtfToText, TextAndLines) {
       {"x\\", "x"},
       {"\\", ""},
       {"caf\xC3\xA9 \xE4\xB8\xAD", "caf\u00E9 \u4E2D"},
-      {"a\xFF" "b", "a\uFFFDb"},
   };
   expect_plain(cases);
 }
@@ -159,6 +158,22 @@ TEST(RtfToText, HexEscapes) {
   expect_plain(cases);
 }
 
+// Raw 8-bit characters mean what their "\'hh" escapes mean; UTF-8 stays.
+TEST(RtfToText, BytesThatAreNotUtf8AreWindows1252) {
+  const TextCase cases[] = {
+      {"a\xFF" "b", "a\u00FF" "b"},
+      {"P\xE1vlovna \x93q\x94", "P\u00E1vlovna \u201Cq\u201D"},
+      {"P\xE1vlovna \\'93q\\'94", "P\u00E1vlovna \u201Cq\u201D"},
+      {"\xC3\xA9\xE9", "\u00E9\u00E9"},
+      {"\xEF\xBF\xBD", "\uFFFD"},
+      {"\xE2\x82x", "\u00E2\u201Ax"},
+      {"\xF0\x9F\x98\x80", "\U0001F600"},
+      {"\xED\xA0\x80", "\u00ED\u00A0\u20AC"},  // an encoded surrogate is no UTF-8
+      {"\\u8364 \xE1x", "\u20AC" "x"},              // one fallback byte drops the whole character
+  };
+  expect_plain(cases);
+}
+
 TEST(RtfToText, MultiByteCharactersAreNeverSplit) {
   const TextCase cases[] = {
       {"\\'\xC3\xA9x", "x"},                        // the escape's bytes are one character
@@ -169,7 +184,6 @@ TEST(RtfToText, MultiByteCharactersAreNeverSplit) {
       {"\\uc2\\u8364 \xC3\xA9x", "\u20AC" "x"},
       {"\\uc3\\u8364 \xC3\xA9\xC3\xA9x", "\u20AC" "x"},
       {"\\uc3\\u8364 \xC3\xA9\xC3\xA9}xy", "\u20AC" "xy"},  // the count is spent, not rounded up
-      {"\\u8364 \xFFx", "\u20AC" "x"},              // U+FFFD from an invalid byte
   };
   expect_plain(cases);
 }
