@@ -292,6 +292,12 @@ std::string rtf_text_of(Bytes rtf) {
   text.reserve(bytes.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // ASCII, most of any RTF, is copied in runs.
+    std::size_t ascii_end = pos;
+    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+    text.append(bytes.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos == bytes.size()) break;
     const std::size_t start = pos;
     const char32_t cp = next_code_point(bytes, pos);
     const std::string_view sequence = bytes.substr(start, pos - start);
