@@ -3,14 +3,12 @@
 // Outlook messages in msg/, at any depth.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/test_corpus.h"
 #include "cfb/cfb_file.h"
 #include "msg/compressed_rtf.h"
 #include "msg/rtf_text.h"
@@ -20,22 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = "../shared/corpus";
+using corpus::files_in;
+using corpus::kCorpus;
+using corpus::read_file_bytes;
+
 constexpr std::string_view kRtfStream = "__substg1.0_10090102";
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> files_in(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::string text_of(const std::vector<std::uint8_t>& data) { return std::string(data.begin(), data.end()); }
 
@@ -53,7 +40,7 @@ TEST(RtfCorpus, EveryRawStreamDecodes) {
   std::size_t decoded = 0;
   for (const fs::path& path : files_in(kCorpus / "rtf")) {
     const std::string name = path.filename().string();
-    const std::vector<std::uint8_t> stream = read_file(path);
+    const std::vector<std::uint8_t> stream = read_file_bytes(path);
     const auto rtf = decompress_rtf(stream);
     if (const auto broken = kBrokenOnPurpose.find(name); broken != kBrokenOnPurpose.end()) {
       ASSERT_FALSE(rtf.ok()) << name;
@@ -86,7 +73,7 @@ TEST(RtfCorpus, KnownStreams) {
   for (const Known& k : known) {
     const fs::path path = kCorpus / "rtf" / k.file;
     if (!fs::exists(path)) continue;
-    const auto rtf = decompress_rtf(read_file(path));
+    const auto rtf = decompress_rtf(read_file_bytes(path));
     ASSERT_TRUE(rtf.ok()) << k.file;
     EXPECT_EQ(text_of(*rtf), k.rtf) << k.file;
     EXPECT_EQ(rtf_to_text(*rtf).body, k.text) << k.file;
@@ -95,7 +82,7 @@ TEST(RtfCorpus, KnownStreams) {
   // Native rich text with raw Windows-1252 bytes besides its escapes.
   const fs::path rich = kCorpus / "rtf" / "sic_RtfSampleEmail_rtf.bin";
   if (fs::exists(rich)) {
-    const auto rtf = decompress_rtf(read_file(rich));
+    const auto rtf = decompress_rtf(read_file_bytes(rich));
     ASSERT_TRUE(rtf.ok());
     const std::string text = rtf_to_text(*rtf).body;
     EXPECT_TRUE(text.starts_with("BOOK ONE: 1805\n")) << text.substr(0, 100);
@@ -131,7 +118,7 @@ TEST(RtfCorpus, EveryMessageRtfBodyDecodes) {
   if (!fs::is_directory(kCorpus / "msg")) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::size_t bodies = 0;
   for (const fs::path& path : files_in(kCorpus / "msg")) {
-    const std::vector<std::uint8_t> bytes = read_file(path);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(path);
     const auto file = cfb::CfbFile::open(bytes);
     if (!file.ok()) continue;  // the damaged file of the corpus
     std::vector<std::vector<std::uint8_t>> streams;

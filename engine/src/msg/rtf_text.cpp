@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "mime/charset.h"
 #include "mime/html_text.h"
@@ -62,13 +63,6 @@ std::size_t to_character_end(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The two characters after "\'": one or two hexadecimal digits, optionally
 // after one '+' (so a single digit only where the text ends).
 std::optional<std::uint8_t> hex_escape_value(std::string_view digits) {
@@ -76,7 +70,7 @@ std::optional<std::uint8_t> hex_escape_value(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   unsigned value = 0;
   for (const char c : digits) {
-    const int d = hex_value(c);
+    const int d = hex_digit_value(c);
     if (d < 0) return std::nullopt;
     value = value * 16 + static_cast<unsigned>(d);
   }

@@ -97,14 +97,21 @@ TEST(RtfToText, ControlSymbols) {
   expect_plain(cases);
 }
 
-TEST(RtfToText, PlainDestinationsAreSkipped) {
-  for (const std::string_view name :
-       {"info", "pict", "object", "header", "footer", "fonttbl", "rsidtbl", "mmathPr", "htmltag",
-        "fldinst", "colortbl", "footnote", "xmlnstbl", "listtable", "themedata", "datastore",
-        "generator", "stylesheet", "latentstyles", "listoverridetable", "colorschememapping"}) {
-    const std::string rtf = "{\\" + std::string(name) + " x{y}\\par}z";
-    EXPECT_EQ(rtf_to_text(rtf).body, "z") << name;
+// Each destination's group, with its nested groups and line breaks, gives
+// nothing; the text after it stays. `prefix` picks the scanner.
+void expect_destinations_skipped(std::string_view prefix, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    const std::string rtf = std::string(prefix) + "{\\" + std::string(name) + " x{y}\\par}z";
+    const RtfBody body = rtf_to_text(rtf);
+    EXPECT_EQ(body.body_html.value_or(body.body), "z") << name;
   }
+}
+
+TEST(RtfToText, PlainDestinationsAreSkipped) {
+  expect_destinations_skipped(
+      "", {"info", "pict", "object", "header", "footer", "fonttbl", "rsidtbl", "mmathPr", "htmltag",
+           "fldinst", "colortbl", "footnote", "xmlnstbl", "listtable", "themedata", "datastore",
+           "generator", "stylesheet", "latentstyles", "listoverridetable", "colorschememapping"});
 }
 
 TEST(RtfToText, UnicodeAndFallback) {
@@ -219,13 +226,10 @@ TEST(RtfToText, HtmlExtraction) {
 }
 
 TEST(RtfToText, HtmlDestinationsAreSkipped) {
-  for (const std::string_view name :
-       {"info", "pict", "object", "fonttbl", "rsidtbl", "mmathPr", "colortbl", "xmlnstbl",
-        "listtable", "themedata", "datastore", "generator", "stylesheet", "latentstyles",
-        "listoverridetable", "colorschememapping"}) {
-    const std::string rtf = "\\fromhtml1 {\\" + std::string(name) + " x{y}\\par}z";
-    EXPECT_EQ(rtf_to_text(rtf).body_html, "z") << name;
-  }
+  expect_destinations_skipped(
+      "\\fromhtml1 ", {"info", "pict", "object", "fonttbl", "rsidtbl", "mmathPr", "colortbl", "xmlnstbl",
+                        "listtable", "themedata", "datastore", "generator", "stylesheet", "latentstyles",
+                        "listoverridetable", "colorschememapping"});
 }
 
 TEST(RtfToText, HtmlIsReadAsText) {
