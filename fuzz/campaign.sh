@@ -18,6 +18,10 @@
 # fuzz-findings/NAME-stall-HASH and the target resumes from its corpus for
 # the time and runs left.
 #
+# The sanitizer allocator keeps freed memory mapped rather than handing it
+# back to the system in batches: the release is where those stalls were
+# seen, and memory use stays bounded by the quarantine and the inputs' peak.
+#
 # New corpus entries go to a scratch folder and are thrown away. Each
 # target's closing figures (executions, coverage, slowest input, peak
 # memory, stalls passed over) are printed; its whole log is kept as
@@ -39,6 +43,7 @@ shift $((OPTIND - 1))
 seconds=${1:?$usage}
 shift
 [[ "$jobs" =~ ^[1-9][0-9]*$ && "$runs" =~ ^-?[0-9]+$ && "$seconds" =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1"
 build=build-fuzz
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIM_FUZZ=ON -DVESTRIM_TESTS=OFF >/dev/null
