@@ -9,12 +9,11 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "lib/limits.h"
 
 namespace vestrim::lib {
 namespace {
 
-// Longest base name in characters (not bytes); the number and ".pdf" come after.
-constexpr std::size_t kMaxBaseNameChars = 120;
 // Only the first words of a Date value go into the name (weekday, day, month, year).
 constexpr std::size_t kDateWordsKept = 4;
 
