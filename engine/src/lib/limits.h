@@ -12,4 +12,10 @@ namespace vestrim::lib {
 // would otherwise give a name longer than file systems take.
 inline constexpr std::size_t kMaxBaseNameChars = 120;
 
+// ... and at most this many bytes, cut between characters. File systems take
+// names of 255 bytes (NAME_MAX), and the longest ending the numbering can
+// add, " (18446744073709551615).pdf", has 27: 120 characters of a script
+// that takes three or four bytes each would not fit.
+inline constexpr std::size_t kMaxBaseNameBytes = 255 - 27;
+
 }  // namespace vestrim::lib

@@ -51,8 +51,11 @@ TEST(PdfBaseName, FollowsSenderSubjectDateRules) {
 
 TEST(PdfBaseName, CutsAt120CharactersNotBytes) {
   EXPECT_EQ(pdf_base_name("a", repeat("x", 200), "d"), "a - " + repeat("x", 116));
+  EXPECT_EQ(pdf_base_name("a", repeat("é", 200), "d"), "a - " + repeat("é", 112));  // 228 bytes
+  // 120 characters of three bytes each would pass what a file name can hold:
+  // the cut comes at the last whole character within 228 bytes.
   const std::string cjk = pdf_base_name("a", repeat("你", 200), "d");
-  EXPECT_EQ(cjk, "a - " + repeat("你", 116));
+  EXPECT_EQ(cjk, "a - " + repeat("你", 74));
   // The cut comes after the trim, so the name may end in a space.
   EXPECT_EQ(pdf_base_name("a", repeat("x", 115) + "  y", "d"), "a - " + repeat("x", 115) + " ");
 }
@@ -144,13 +147,19 @@ TEST_F(WritePdf, CreateNewFileLeavesAnExistingFileAlone) {
   EXPECT_EQ(read_file(dir / "taken.pdf"), "someone else's");
 }
 
-TEST_F(WritePdf, NameTooLongForTheFileSystemIsACannotWriteError) {
-  const std::string subject = repeat("你", 130);  // 116 kept characters, 348 bytes
-  Result<std::string> name = write_pdf(writer, "a", subject, "d", pdf);
-  ASSERT_FALSE(name);
-  const std::string path = (dir / ("a - " + repeat("你", 116) + ".pdf")).string();
-  EXPECT_EQ(name.error(), path + ": cannot write the PDF: File name too long");
-  EXPECT_EQ(writer.written, 0u);
+TEST_F(WritePdf, LongSubjectOfThreeByteCharactersStillMakesAFileTheFileSystemTakes) {
+  // 116 kept characters would be 348 bytes, past the 255 a file name may
+  // hold: the write failed and stopped the run. The base name is cut within
+  // 228 bytes instead, and numbered names fit as well.
+  const std::string subject = repeat("你", 130);
+  const std::string base = "a - " + repeat("你", 74);
+  for (const std::string& expected : {base + ".pdf", base + " (2).pdf"}) {
+    Result<std::string> name = write_pdf(writer, "a", subject, "d", pdf);
+    ASSERT_TRUE(name) << name.error();
+    EXPECT_EQ(*name, expected);
+    EXPECT_EQ(read_file(dir / *name), "%PDF");
+  }
+  EXPECT_EQ(writer.written, 2u);
 }
 
 TEST_F(WritePdf, MissingFolderIsACannotWriteError) {

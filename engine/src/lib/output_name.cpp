@@ -86,7 +86,10 @@ std::string pdf_base_name(std::string_view from, std::string_view subject, std::
   const std::string_view trimmed = trim_white_space(safe);
   std::size_t pos = 0;
   for (std::size_t chars = 0; pos < trimmed.size() && chars < kMaxBaseNameChars; ++chars) {
-    (void)next_code_point(trimmed, pos);
+    std::size_t next = pos;
+    (void)next_code_point(trimmed, next);
+    if (next > kMaxBaseNameBytes) break;
+    pos = next;
   }
   return std::string(trimmed.substr(0, pos));
 }

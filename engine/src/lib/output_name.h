@@ -12,7 +12,8 @@ namespace vestrim::lib {
 std::string sanitize_file_name(std::string_view text);
 
 // The name of a message's PDF before ".pdf": "sender - subject - date",
-// sanitised, trimmed and cut to 120 characters.
+// sanitised, trimmed and cut to 120 characters, or fewer where those would
+// pass 228 bytes (so that a numbered name stays within 255 bytes).
 std::string pdf_base_name(std::string_view from, std::string_view subject, std::string_view date);
 
 }  // namespace vestrim::lib
