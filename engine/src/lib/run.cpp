@@ -38,6 +38,8 @@ struct RunState {
   std::uint64_t pdf_bytes = 0;
   std::uint64_t unsupported_chars = 0;
   std::uint64_t messages_with_unsupported = 0;
+  // The finished PDF of the current message; its buffers serve every message.
+  pdfout::PdfFile pdf{};
 };
 
 // Settles the output folder before anything else: refuses a file, creates
@@ -70,21 +72,22 @@ std::optional<RunError> convert_messages(RunState& state, std::span<const std::u
   std::uint64_t number = 0;
   for (const MessageBytes message : messages) {
     ++number;
-    std::vector<std::uint8_t> pdf;
     Section section;
     {
       pdfout::PdfDocument doc;
       section = render_eml(message, doc);
       pdfout::add_section(doc, section);
-      pdf = std::move(doc).finish(section.subject);
+      std::move(doc).finish_into(section.subject, state.pdf);
     }
     Result<std::string> file_name =
-        write_pdf(state.written, state.out_dir, section.from, section.subject, section.date, pdf,
-                  &state.name_numbers);
+        write_pdf(state.written, state.out_dir, section.from, section.subject, section.date,
+                  state.pdf.pieces(), &state.name_numbers);
+    const std::uint64_t pdf_size = state.pdf.size();
+    state.pdf.clear();
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
     state.log.write(message_line(display_name, mailbox ? std::optional(number) : std::nullopt, *file_name,
-                                 pdf.size(), section));
-    state.pdf_bytes += pdf.size();
+                                 pdf_size, section));
+    state.pdf_bytes += pdf_size;
     state.unsupported_chars += section.unsupported_chars;
     if (section.unsupported_chars > 0) ++state.messages_with_unsupported;
   }
@@ -101,7 +104,7 @@ void reject_outlook(RunState& state, std::string_view display_name) {
 }
 
 std::optional<RunError> convert_file(RunState& state, const std::filesystem::path& path) {
-  Result<std::vector<std::uint8_t>> data = read_whole_file(path);
+  Result<FileBytes> data = read_whole_file(path);
   if (!data) {
     state.log.write(cannot_read_line(path.native(), data.error()));
     ++state.failed;
