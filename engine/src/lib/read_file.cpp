@@ -1,16 +1,37 @@
 #include "lib/read_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace vestrim::lib {
 namespace {
 
 Error system_error(int err) { return Error{std::generic_category().message(err)}; }
+
+// A large buffer is asked to be backed by huge pages where the system offers
+// them (Linux transparent huge pages): reading a mailbox of hundreds of MiB
+// then faults in a few hundred pages instead of tens of thousands, and every
+// later pass over it misses the TLB far less. Only a hint; nothing depends
+// on it being taken.
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
+void advise_huge_pages(FileBytes& data) {
+#ifdef MADV_HUGEPAGE
+  if (data.size() < 2 * kHugePageSize) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data.data());
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  (void)::madvise(reinterpret_cast<void*>(first), begin + data.size() - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+#endif
+}
 
 // Closes the descriptor on every path out of read_whole_file.
 struct FdGuard {
@@ -36,6 +57,7 @@ Result<FileBytes> read_whole_file(const std::filesystem::path& path) {
   // tells whether more follows, so a file that keeps its size is never
   // copied into a larger buffer.
   FileBytes data(static_cast<std::size_t>(info.st_size));
+  advise_huge_pages(data);
   std::size_t used = 0;
   std::uint8_t probe[1 << 16];
   for (;;) {

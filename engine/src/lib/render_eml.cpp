@@ -62,7 +62,8 @@ std::string_view media_subtype(std::string_view content_type) {
 std::uint64_t count_undrawable(std::string_view text) {
   std::uint64_t count = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (!pdfout::is_drawable(next_code_point(text, pos))) ++count;
+    pos = ascii_run_end(text, pos);  // ASCII is always drawable
+    if (pos < text.size() && !pdfout::is_drawable(next_code_point(text, pos))) ++count;
   }
   return count;
 }

@@ -73,7 +73,10 @@ std::string escape_pdf_string(std::string_view text) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::uint8_t b = win_ansi_byte(next_code_point(text, pos));
+    // An ASCII character is its own WinAnsi byte.
+    const auto first = static_cast<std::uint8_t>(text[pos]);
+    const std::uint8_t b = first < 0x80 ? first : win_ansi_byte(next_code_point(text, pos));
+    if (first < 0x80) ++pos;
     if (b == '(' || b == ')' || b == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(b));
