@@ -42,6 +42,9 @@ bool is_regular_name_byte(unsigned char b) {
   }
 }
 
+// Printable ASCII that stands in a literal string as it is.
+bool is_plain_string_byte(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '(' && b != ')' && b != '\\'; }
+
 // The media type as a name: "application/pdf" is written application#2Fpdf.
 std::string subtype_name(std::string_view media_type) {
   std::string out;
@@ -73,6 +76,12 @@ std::string escape_pdf_string(std::string_view text) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // Runs of plain characters are copied whole.
+    std::size_t plain_end = pos;
+    while (plain_end < text.size() && is_plain_string_byte(static_cast<std::uint8_t>(text[plain_end]))) ++plain_end;
+    out.append(text, pos, plain_end - pos);
+    pos = plain_end;
+    if (pos == text.size()) break;
     // An ASCII character is its own WinAnsi byte.
     const auto first = static_cast<std::uint8_t>(text[pos]);
     const std::uint8_t b = first < 0x80 ? first : win_ansi_byte(next_code_point(text, pos));
@@ -81,7 +90,10 @@ std::string escape_pdf_string(std::string_view text) {
       out.push_back('\\');
       out.push_back(static_cast<char>(b));
     } else if (b < 0x20 || b >= 0x7F) {
-      fmt::format_to(std::back_inserter(out), "\\{:03o}", b);
+      // Three octal digits, "\351" for E9.
+      const char escape[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                              static_cast<char>('0' + (b & 7))};
+      out.append(escape, 4);
     } else {
       out.push_back(static_cast<char>(b));
     }
