@@ -9,7 +9,8 @@ core count and CPU model.
 
     bench/rescue_run_bench.py --program build-release/vestrim --cpu 3
 
-Measure a release build (cmake -DCMAKE_BUILD_TYPE=Release) on one core
+Given --program more than once, the programs take turns run by run, so that
+a change in the machine's load falls on all of them alike. Measure a release build (cmake -DCMAKE_BUILD_TYPE=Release) on one core
 (--cpu pins every run to that core with taskset).
 """
 import argparse, os, platform, re, shutil, statistics, subprocess, sys, tempfile
@@ -81,13 +82,13 @@ def one_run(program, source, out, cpu):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--program", default=os.path.join(ROOT, "build", "vestrim"))
+    ap.add_argument("--program", action="append", help="the program to time (default: build/vestrim); repeatable")
     ap.add_argument("--scratch", default=os.path.join(tempfile.gettempdir(), "vestrim-bench"),
                     help="where the corpora and the output go (default: %(default)s)")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cpu", type=int, default=None, help="pin every run to this core (taskset)")
     a = ap.parse_args()
-    program = os.path.abspath(a.program)
+    programs = [os.path.abspath(p) for p in (a.program or [os.path.join(ROOT, "build", "vestrim")])]
     scratch = os.path.abspath(a.scratch)
     if scratch == ROOT or scratch.startswith(ROOT + os.sep):
         sys.exit("the scratch folder must lie outside the repository")
@@ -100,18 +101,22 @@ def main():
 
     print(f"machine: {os.cpu_count()} cores, {cpu_model()}; pinned to core: "
           f"{a.cpu if a.cpu is not None else 'no'}; median of {a.runs} runs")
-    print(f"program: {program}")
-    header = f"{'input':30} {'messages':>8} {'msg/s':>8} {'wall s':>7} {'user s':>7} {'sys s':>7} {'peak MiB':>9}"
-    print(header)
+    for i, program in enumerate(programs):
+        print(f"program {i + 1}: {program}")
+    print(f"{'input':30} {'program':>7} {'messages':>8} {'msg/s':>8} {'wall s':>7} {'user s':>7} {'sys s':>7} "
+          f"{'peak MiB':>9}")
     folder = None
     for label, args, name in CORPORA:
         if args is not None:
             folder = generate(scratch, label, args)
-        runs = [one_run(program, os.path.join(folder, name), os.path.join(scratch, "out"), a.cpu)
-                for _ in range(a.runs)]
-        med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
-        print(f"{label:30} {runs[0]['messages']:>8} {med['rate']:>8.1f} {med['wall']:>7.2f} {med['user']:>7.2f} "
-              f"{med['sys']:>7.2f} {med['peak']:>9.1f}", flush=True)
+        runs = [[] for _ in programs]
+        for _ in range(a.runs):
+            for i, program in enumerate(programs):
+                runs[i].append(one_run(program, os.path.join(folder, name), os.path.join(scratch, "out"), a.cpu))
+        for i, program_runs in enumerate(runs):
+            med = {k: statistics.median(r[k] for r in program_runs) for k in program_runs[0]}
+            print(f"{label:30} {i + 1:>7} {program_runs[0]['messages']:>8} {med['rate']:>8.1f} {med['wall']:>7.2f} "
+                  f"{med['user']:>7.2f} {med['sys']:>7.2f} {med['peak']:>9.1f}", flush=True)
     print("msg/s is the rate of the SUMMARY line (from the clock's start, after the output folder is made).")
 
 
