@@ -38,7 +38,7 @@ std::optional<RunError> prepare_out_dir(std::string_view out_dir) {
 // Stops at the first PDF that cannot be written.
 class SeparatePdfs final : public MessageTarget {
  public:
-  SeparatePdfs(std::filesystem::path out_dir, LogSink& log) : out_dir_(std::move(out_dir)), log_(log) {}
+  SeparatePdfs(std::filesystem::path out_dir, LogSink& log) : writer_{std::move(out_dir)}, log_(log) {}
 
   pdfout::PdfDocument& next_document() override { return doc_.emplace(); }
 
@@ -47,7 +47,7 @@ class SeparatePdfs final : public MessageTarget {
     std::move(*doc_).finish_into(section.subject, pdf_);
     doc_.reset();
     Result<std::string> file_name =
-        write_pdf(written_, out_dir_, section.from, section.subject, section.date, pdf_.pieces(), &name_numbers_);
+        write_pdf(writer_, section.from, section.subject, section.date, pdf_.pieces());
     const std::uint64_t size = pdf_.size();
     pdf_.clear();
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
@@ -56,17 +56,15 @@ class SeparatePdfs final : public MessageTarget {
     return std::nullopt;
   }
 
-  std::uint64_t written() const { return written_; }
+  std::uint64_t written() const { return writer_.written; }
   std::uint64_t pdf_bytes() const { return pdf_bytes_; }
 
  private:
-  std::filesystem::path out_dir_;
+  PdfWriter writer_;
   LogSink& log_;
   std::optional<pdfout::PdfDocument> doc_;
   // The finished PDF of the current message; its buffers serve every message.
   pdfout::PdfFile pdf_;
-  std::uint64_t written_ = 0;
-  NameNumbers name_numbers_{};  // see write_pdf
   std::uint64_t pdf_bytes_ = 0;
 };
 
