@@ -261,26 +261,32 @@ TEST_F(RescueRun, MailboxesNumberTheirMessages) {
   EXPECT_NE(text.find(">From is not a separator"), std::string::npos) << text;
 }
 
-// A name too long in bytes for the file system makes the second PDF of a
-// mailbox unwritable, whoever runs the test (root included).
+// A path too long for the system (PATH_MAX, 4096 bytes) makes the second PDF
+// of a mailbox unwritable, whoever runs the test (root included): the output
+// folder lies so deep that a short name fits below it and a long one does not.
 TEST_F(RescueRun, WriteFailureMidMailboxAbortsAndKeepsEarlierPdfs) {
+  fs::path deep = out;
+  while (deep.string().size() < 3900) {
+    deep /= std::string(std::min<std::size_t>(200, 3950 - deep.string().size()), 'd');
+  }
+  fs::create_directories(deep);
   std::string long_subject;
   for (int i = 0; i < 110; ++i) long_subject += "你";  // 330 bytes in the name
   const fs::path box = in / "box.mbox";
   write_file(box, mailbox({message("x@example.org", "fine", "one"), message("x@example.org", long_subject, "two"),
                            message("x@example.org", "never", "three")}));
-  const ProgramResult r = rescue(box, out);
+  const ProgramResult r = rescue(box, deep);
   EXPECT_EQ(r.exit_code, 2);
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
   EXPECT_EQ(lines[0], "box.mbox: mbox with 3 message(s)");
   EXPECT_TRUE(lines[1].starts_with("box.mbox #1: -> x@example.org - fine - ")) << lines[1];
-  std::string kept;  // the base name is cut to 120 characters: 16 + 104
-  for (int i = 0; i < 104; ++i) kept += "你";
-  const std::string expected_path = (out / ("x@example.org - " + kept + ".pdf")).string();
+  std::string kept;  // the base name is cut within 228 bytes: 16 + 70 × 3
+  for (int i = 0; i < 70; ++i) kept += "你";
+  const std::string expected_path = (deep / ("x@example.org - " + kept + ".pdf")).string();
   EXPECT_EQ(r.err, expected_path + ": cannot write the PDF: File name too long\n");
-  ASSERT_EQ(pdfs_in(out).size(), 1u);
-  check_pdfs(out);
+  ASSERT_EQ(pdfs_in(deep).size(), 1u);
+  check_pdfs(deep);
 }
 
 TEST_F(RescueRun, FailedAndWrittenFilesTogetherGiveAReport) {
