@@ -1,0 +1,188 @@
+// read_attachment: one attachment storage ([MS-OXMSG] 2.2.2) of a message.
+#include "msg/msg_reader.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "cfb/directory.h"
+#include "msg/limits.h"
+#include "msg/media_type.h"
+#include "msg/property_lookup.h"
+#include "msg/property_stream.h"
+#include "msg/string_property.h"
+
+namespace vestrim::msg {
+namespace {
+
+using cfb::CfbChild;
+using cfb::CfbPath;
+
+// Property ids ([MS-OXPROPS]).
+constexpr std::uint16_t kSubject = 0x0037;
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kAttachData = 0x3701;
+constexpr std::uint16_t kAttachExtension = 0x3703;
+constexpr std::uint16_t kAttachFilename = 0x3704;
+constexpr std::uint16_t kAttachMethod = 0x3705;
+constexpr std::uint16_t kAttachLongFilename = 0x3707;
+constexpr std::uint16_t kAttachMimeTag = 0x370E;
+constexpr std::uint16_t kAttachContentId = 0x3712;
+constexpr std::uint16_t kAttachmentHidden = 0x7FFE;
+
+// [MS-OXPROPS] PidTagAttachMethod: afEmbeddedMessage.
+constexpr std::int32_t kAttachEmbeddedMessage = 5;
+constexpr std::int32_t kAttachByValue = 1;
+
+constexpr std::string_view kEmbeddedMessageStorage = "__substg1.0_3701000D";
+constexpr std::string_view kOutlookMediaType = "application/vnd.ms-outlook";
+
+// The compound-file module's own text for an extraction past its limits,
+// used as well when the file as a whole may hold no more extracted copies.
+constexpr std::string_view kExtractionLimits = "CFB storage tree exceeds extraction safety limits";
+
+// The number of directory entries below entry `storage`, counted until it
+// passes `cap` or the nesting passes the extraction depth (both mean the
+// extraction would fail or cost too much). Iterative: the stack stays flat.
+std::uint64_t entries_below(const cfb::CfbFile& file, std::size_t storage, std::uint64_t cap) {
+  struct Level {
+    std::vector<std::uint32_t> ids;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({cfb::child_indices(file.entries, storage)});
+  std::uint64_t count = 0;
+  while (!stack.empty() && count <= cap) {
+    Level& level = stack.back();
+    if (level.next == level.ids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::uint32_t id = level.ids[level.next++];
+    ++count;
+    if (file.entries[id].entry_type == 1 && stack.size() <= kMaxAttachedMessageDepth) {
+      stack.push_back({cfb::child_indices(file.entries, id)});
+    }
+  }
+  return count;
+}
+
+// The subject of the message stored at `path`, read on its own.
+std::string subject_only(const cfb::CfbFile& file, const CfbPath& path) {
+  const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
+  const MsgCodePages pages = choose_code_pages(read_fixed_properties(file, path, kEmbeddedHeaderSize));
+  std::vector<std::string> scratch;
+  return read_string_property(file, path, children, kSubject, pages.message, scratch);
+}
+
+// The standalone .msg file of the attached message at `path`, or a note.
+void extract_attached_message(const cfb::CfbFile& file, const CfbPath& path, const std::string& storage_name,
+                              MsgAttachment& attachment, std::vector<std::string>& notes, MsgReadState& state) {
+  const auto failed = [&](std::string_view reason) {
+    notes.push_back(fmt::format("{}: embedded message rendered inline but standalone .msg extraction failed: {}",
+                                storage_name, reason));
+  };
+  // A forged directory can make many attachments share one large subtree;
+  // measuring first keeps the file's extractions within the walk bound.
+  if (const std::optional<std::size_t> storage = file.find_entry(path, 1);
+      storage && !state.take_walks(entries_below(file, *storage, state.walks_left))) {
+    return failed(kExtractionLimits);
+  }
+  Result<std::vector<std::uint8_t>> extracted = file.extract_storage(path);
+  if (!extracted) return failed(extracted.error());
+  if (!state.take_bytes(extracted->size())) return failed(kExtractionLimits);
+  attachment.data = std::move(extracted).value();
+}
+
+// Attach method 5: the message in the "__substg1.0_3701000D" storage, parsed
+// unless it lies past the nesting or size bounds, and extracted as a file.
+void read_attached_message(const cfb::CfbFile& file, const CfbPath& attachment_path, const std::string& storage_name,
+                           MsgAttachment& attachment, std::vector<std::string>& notes, MsgReadState& state) {
+  const CfbPath path = [&] {
+    CfbPath p = attachment_path;
+    p.emplace_back(kEmbeddedMessageStorage);
+    return p;
+  }();
+  if (!file.list_storage(path)) {
+    notes.push_back(fmt::format("{}: attach method 5 (embedded message) but no {} storage", storage_name,
+                                kEmbeddedMessageStorage));
+    return;
+  }
+  std::string subject;
+  if (state.depth >= kMaxAttachedMessageDepth) {
+    notes.push_back(fmt::format("{}: attached message nested deeper than {} levels; not rendered", storage_name,
+                                kMaxAttachedMessageDepth));
+    subject = subject_only(file, path);
+  } else if (state.bytes_left == 0 || state.walks_left == 0) {
+    notes.push_back(fmt::format("{}: attached message not rendered: the file's storage tree exceeds the reader's "
+                                "safety limits",
+                                storage_name));
+    subject = subject_only(file, path);
+  } else {
+    ++state.depth;
+    attachment.embedded = std::make_unique<MsgMessage>(read_message_storage(file, path, kEmbeddedHeaderSize, state));
+    --state.depth;
+    subject = attachment.embedded->subject;
+  }
+  if (attachment.name.empty()) {
+    attachment.name = fmt::format("{}.msg", subject.empty() ? std::string_view("embedded message") : subject);
+  }
+  if (attachment.mime_type.empty()) attachment.mime_type = kOutlookMediaType;
+  extract_attached_message(file, path, storage_name, attachment, notes, state);
+}
+
+}  // namespace
+
+MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_path, const std::string& storage_name,
+                              std::uint32_t code_page, std::size_t position, std::vector<std::string>& notes) {
+  MsgReadState state = MsgReadState::for_file(file);
+  return read_attachment(file, message_path, storage_name, code_page, position, notes, state);
+}
+
+MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_path, const std::string& storage_name,
+                              std::uint32_t code_page, std::size_t position, std::vector<std::string>& notes,
+                              MsgReadState& state) {
+  MsgAttachment attachment;
+  CfbPath path = message_path;
+  path.push_back(storage_name);
+  const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
+  (void)state.take_walks(children.size() + 1);
+  if (!state.take_bytes(kRecordCost)) state.bytes_left = 0;
+  const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize);
+
+  std::string long_name = read_string_property(file, path, children, kAttachLongFilename, code_page, notes);
+  std::string short_name = read_string_property(file, path, children, kAttachFilename, code_page, notes);
+  std::string display_name = read_string_property(file, path, children, kDisplayName, code_page, notes);
+  attachment.mime_type = read_string_property(file, path, children, kAttachMimeTag, code_page, notes);
+  std::string content_id = read_string_property(file, path, children, kAttachContentId, code_page, notes);
+  attachment.name = first_non_blank({&long_name, &short_name, &display_name});
+  if (!content_id.empty()) attachment.content_id = std::move(content_id);
+  attachment.hidden = find_flag(fixed, kAttachmentHidden).value_or(false);
+  const std::int32_t method = find_int(fixed, kAttachMethod).value_or(kAttachByValue);
+
+  if (method == kAttachEmbeddedMessage) {
+    read_attached_message(file, path, storage_name, attachment, notes, state);
+  } else {
+    if (std::optional<std::vector<std::uint8_t>> data = read_property_stream(file, path, kAttachData, kTypeBinary); !data) {
+      notes.push_back(fmt::format("{}: attach method {}, no data stream (__substg1.0_37010102) — a reference-only "
+                                  "attachment; nothing to embed",
+                                  storage_name, method));
+    } else if (!state.take_bytes(data->size())) {
+      notes.push_back(fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to "
+                                  "embed",
+                                  storage_name));
+    } else {
+      attachment.data = std::move(*data);
+    }
+    if (attachment.mime_type.empty()) {
+      const std::string extension = read_string_property(file, path, children, kAttachExtension, code_page, notes);
+      attachment.mime_type = media_type_for_extension(attachment_extension(extension, attachment.name));
+    }
+  }
+  if (attachment.name.empty()) attachment.name = fmt::format("attachment-{}", position);
+  return attachment;
+}
+
+}  // namespace vestrim::msg

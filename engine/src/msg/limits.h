@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Limits of the Outlook message reader, in one place. A well-formed file
+// never reaches them; they keep a forged directory (deep, cyclic, or with
+// storages and streams shared between many parents) from exhausting the
+// stack, memory or time.
+namespace vestrim::msg {
+
+// Attached messages are parsed this many levels below the file's own
+// message, the depth to which a storage can be extracted as a file of its
+// own; a message nested deeper keeps its attachment record without being
+// parsed. Each level costs two stack frames of a few hundred bytes.
+inline constexpr unsigned kMaxAttachedMessageDepth = 64;
+
+// Bytes one file's message tree may hold in attachment data, extracted
+// attached messages and texts: this many times the file's size plus a fixed
+// allowance. Distinct data in a file is never larger than the file, and
+// each level of nesting copies its attached message once more; streams that
+// share their sectors can make a small file claim far more.
+inline constexpr std::uint64_t kMaxHeldBytesPerInputByte = 16;
+inline constexpr std::uint64_t kHeldBytesAllowance = 64ULL * 1024 * 1024;
+
+// What one message, recipient or attachment record is charged against that
+// bound besides its texts, so that a directory which leads the reader round
+// many times cannot build records without end even when they are empty.
+inline constexpr std::uint64_t kRecordCost = 1024;
+
+// Directory entries one file's read may walk (listing storages, measuring
+// the storages that are extracted): this many per entry of the directory,
+// plus a fixed allowance. In a tree each entry is walked once for itself and
+// once for each attached message above it, at most the depth bound.
+inline constexpr std::uint64_t kWalksPerEntry = kMaxAttachedMessageDepth + 1;
+inline constexpr std::uint64_t kWalkAllowance = 4096;
+
+}  // namespace vestrim::msg

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "base/result.h"
+#include "cfb/cfb_file.h"
+#include "msg/msg_message.h"
+
+// The Outlook message reader ([MS-OXMSG]): a .msg file, held whole in
+// memory, into a MsgMessage with its recipients, attachments and attached
+// messages at any depth.
+namespace vestrim::msg {
+
+// Parses a .msg file. Fails only when the bytes are not a compound file (the
+// compound-file reader's text) or hold no message properties at the root;
+// everything wrong inside the message becomes a note.
+[[nodiscard]] Result<MsgMessage> read_msg(Bytes file);
+
+// What the storages of one file share while they are read: the nesting
+// level and what may still be held and walked (see limits.h).
+struct MsgReadState {
+  unsigned depth = 0;  // of the message being read; 0 for the file's own
+  std::uint64_t bytes_left = 0;
+  std::uint64_t walks_left = 0;
+
+  // A state with the bounds of one read of `file`.
+  static MsgReadState for_file(const cfb::CfbFile& file);
+
+  // Takes `bytes` from what may still be held; false, taking nothing, when
+  // there is not enough left.
+  bool take_bytes(std::uint64_t bytes);
+  // Takes `walks` directory entries; false, taking all that is left, when
+  // there are not enough.
+  bool take_walks(std::uint64_t walks);
+};
+
+// One message storage: the root (header size 32) or an attached message's
+// "__substg1.0_3701000D" storage (header size 24). Never fails: what cannot
+// be read is empty or absent, or leaves a note.
+MsgMessage read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size);
+MsgMessage read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size,
+                                 MsgReadState& state);
+
+// The attachment storage `storage_name` of the message at `message_path`,
+// the `position`-th (from 1) of that message's attachments. Strings are
+// decoded through the message's code page; notes are appended to `notes`.
+// Never fails.
+MsgAttachment read_attachment(const cfb::CfbFile& file, const cfb::CfbPath& message_path,
+                              const std::string& storage_name, std::uint32_t code_page, std::size_t position,
+                              std::vector<std::string>& notes);
+MsgAttachment read_attachment(const cfb::CfbFile& file, const cfb::CfbPath& message_path,
+                              const std::string& storage_name, std::uint32_t code_page, std::size_t position,
+                              std::vector<std::string>& notes, MsgReadState& state);
+
+}  // namespace vestrim::msg
