@@ -13,8 +13,10 @@
 #include "cfb/format.h"
 #include "msg/limits.h"
 #include "msg/media_type.h"
+#include "msg/property_ids.h"
 #include "msg/property_lookup.h"
 #include "msg/property_stream.h"
+#include "msg/read_state.h"
 #include "msg/string_property.h"
 
 namespace vestrim::msg {
@@ -22,18 +24,6 @@ namespace {
 
 using cfb::CfbChild;
 using cfb::CfbPath;
-
-// Property ids ([MS-OXPROPS]).
-constexpr std::uint16_t kSubject = 0x0037;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kAttachData = 0x3701;
-constexpr std::uint16_t kAttachExtension = 0x3703;
-constexpr std::uint16_t kAttachFilename = 0x3704;
-constexpr std::uint16_t kAttachMethod = 0x3705;
-constexpr std::uint16_t kAttachLongFilename = 0x3707;
-constexpr std::uint16_t kAttachMimeTag = 0x370E;
-constexpr std::uint16_t kAttachContentId = 0x3712;
-constexpr std::uint16_t kAttachmentHidden = 0x7FFE;
 
 // [MS-OXPROPS] PidTagAttachMethod: afEmbeddedMessage.
 constexpr std::int32_t kAttachEmbeddedMessage = 5;
@@ -82,11 +72,12 @@ Subtree measure_subtree(const cfb::CfbFile& file, std::size_t storage, std::uint
 }
 
 // The subject of the message stored at `path`, read on its own.
-std::string subject_only(const cfb::CfbFile& file, const CfbPath& path) {
+std::string subject_only(const cfb::CfbFile& file, const CfbPath& path, std::vector<std::string>& notes,
+                         MsgReadState& state) {
   const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
   const MsgCodePages pages = choose_code_pages(read_fixed_properties(file, path, kEmbeddedHeaderSize));
   std::vector<std::string> scratch;
-  return read_string_property(file, path, children, kSubject, pages.message, scratch);
+  return read_bounded_string(file, path, children, prop::kSubject, pages.message, scratch, notes, state);
 }
 
 // The standalone .msg file of the attached message at `path`, or a note.
@@ -132,12 +123,12 @@ void read_attached_message(const cfb::CfbFile& file, const CfbPath& attachment_p
   if (state.depth >= kMaxAttachedMessageDepth) {
     notes.push_back(fmt::format("{}: attached message nested deeper than {} levels; not rendered", storage_name,
                                 kMaxAttachedMessageDepth));
-    subject = subject_only(file, path);
-  } else if (state.bytes_left == 0 || state.walks_left == 0) {
+    subject = subject_only(file, path, notes, state);
+  } else if (state.exhausted()) {
     notes.push_back(fmt::format("{}: attached message not rendered: the file's storage tree exceeds the reader's "
                                 "safety limits",
                                 storage_name));
-    subject = subject_only(file, path);
+    subject = subject_only(file, path, notes, state);
   } else {
     ++state.depth;
     attachment.embedded = std::make_unique<MsgMessage>(read_message_storage(file, path, kEmbeddedHeaderSize, state));
@@ -167,23 +158,26 @@ MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_p
   path.push_back(storage_name);
   const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
   (void)state.take_walks(children.size() + 1);
-  if (!state.take_bytes(kRecordCost)) state.bytes_left = 0;
+  state.charge(kRecordCost);
   const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize);
 
-  std::string long_name = read_string_property(file, path, children, kAttachLongFilename, code_page, notes);
-  std::string short_name = read_string_property(file, path, children, kAttachFilename, code_page, notes);
-  std::string display_name = read_string_property(file, path, children, kDisplayName, code_page, notes);
-  attachment.mime_type = read_string_property(file, path, children, kAttachMimeTag, code_page, notes);
-  std::string content_id = read_string_property(file, path, children, kAttachContentId, code_page, notes);
+  const auto text = [&](std::uint16_t id) {
+    return read_bounded_string(file, path, children, id, code_page, notes, notes, state);
+  };
+  std::string long_name = text(prop::kAttachLongFilename);
+  std::string short_name = text(prop::kAttachFilename);
+  std::string display_name = text(prop::kDisplayName);
+  attachment.mime_type = text(prop::kAttachMimeTag);
+  std::string content_id = text(prop::kAttachContentId);
   attachment.name = first_non_blank({&long_name, &short_name, &display_name});
   if (!content_id.empty()) attachment.content_id = std::move(content_id);
-  attachment.hidden = find_flag(fixed, kAttachmentHidden).value_or(false);
-  const std::int32_t method = find_int(fixed, kAttachMethod).value_or(kAttachByValue);
+  attachment.hidden = find_flag(fixed, prop::kAttachmentHidden).value_or(false);
+  const std::int32_t method = find_int(fixed, prop::kAttachMethod).value_or(kAttachByValue);
 
   if (method == kAttachEmbeddedMessage) {
     read_attached_message(file, path, storage_name, attachment, notes, state);
   } else {
-    if (std::optional<std::vector<std::uint8_t>> data = read_property_stream(file, path, kAttachData, kTypeBinary); !data) {
+    if (std::optional<std::vector<std::uint8_t>> data = read_property_stream(file, path, prop::kAttachData, kTypeBinary); !data) {
       notes.push_back(fmt::format("{}: attach method {}, no data stream (__substg1.0_37010102) — a reference-only "
                                   "attachment; nothing to embed",
                                   storage_name, method));
@@ -195,7 +189,7 @@ MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_p
       attachment.data = std::move(*data);
     }
     if (attachment.mime_type.empty()) {
-      const std::string extension = read_string_property(file, path, children, kAttachExtension, code_page, notes);
+      const std::string extension = text(prop::kAttachExtension);
       attachment.mime_type = media_type_for_extension(attachment_extension(extension, attachment.name));
     }
   }

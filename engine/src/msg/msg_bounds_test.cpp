@@ -253,6 +253,39 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
   EXPECT_EQ(static_cast<std::size_t>(dropped) + totals.bytes / (1 << 20), kSharing + 1);
 }
 
+TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {
+  // 300 recipients whose names all point at the sectors of one of 1 MiB.
+  constexpr unsigned kSharing = 300;
+  const std::string name(1 << 19, 'n');  // 1 MiB as UTF-16
+  MsgObject root = MsgObject{}.text(0x0037, "Many names");
+  root.recipient(MsgObject{}.text(0x3001, name));
+  for (unsigned i = 0; i < kSharing; ++i) root.recipient(MsgObject{}.text(0x3001, "x"));
+  Blob file = build_msg(root);
+  Directory dir(file);
+  const std::vector<std::size_t> names = dir.named("__substg1.0_3001001F");
+  ASSERT_EQ(names.size(), kSharing + 1);
+  std::size_t big = 0;
+  for (const std::size_t id : names) {
+    if (dir.u32(id, Directory::kSize) == 1u << 20) big = id;
+  }
+  for (const std::size_t id : names) {
+    dir.set_u32(id, Directory::kStart, dir.u32(big, Directory::kStart));
+    dir.set_u32(id, Directory::kSize, 1u << 20);
+  }
+
+  Result<MsgMessage> read = read_msg(file);
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read->recipients.size(), kSharing + 1);  // every storage gives its record
+  std::uint64_t held = 0;
+  for (const MsgRecipient& r : read->recipients) held += r.name.size();
+  const std::uint64_t bound = file.size() * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
+  EXPECT_LE(held, bound);
+  EXPECT_EQ(read->recipients.front().name, name);
+  EXPECT_EQ(read->recipients.back().name, "");
+  EXPECT_EQ(read->notes,
+            std::vector<std::string>{"property 0x3001 left out: the file exceeds the reader's safety limits"});
+}
+
 TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   // 200 attached messages whose storages all hold the children of the first
   // one, a message with a 4 MiB HTML body: each would be parsed and
@@ -283,9 +316,12 @@ TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   const std::uint64_t bound = file.size() * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
   EXPECT_LE(totals.bytes, bound + (10u << 20));
   EXPECT_GT(totals.messages, 2u);
+  // Every storage holds the first one's message; once the bound is met its
+  // subject is no longer read.
   for (const MsgAttachment& a : read->attachments) {
-    EXPECT_TRUE(a.name == "Big.msg" || a.name == "Small.msg") << a.name;
+    EXPECT_TRUE(a.name == "Big.msg" || a.name == "embedded message.msg") << a.name;
   }
+  EXPECT_EQ(read->attachments.back().name, "embedded message.msg");
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <fmt/format.h>
 
 #include "mime/html_text.h"
+#include "msg/compressed_rtf.h"
 #include "msg/limits.h"
 #include "msg/msg_date.h"
-#include "msg/compressed_rtf.h"
+#include "msg/property_ids.h"
 #include "msg/property_lookup.h"
 #include "msg/property_stream.h"
 #include "msg/rtf_text.h"
+#include "msg/read_state.h"
 #include "msg/string_property.h"
 
 namespace vestrim::msg {
@@ -22,35 +24,9 @@ namespace {
 using cfb::CfbChild;
 using cfb::CfbPath;
 
-constexpr std::string_view kPropertiesStream = "__properties_version1.0";
 constexpr std::string_view kSubstgPrefix = "__substg1.0_";
 constexpr std::string_view kRecipientPrefix = "__recip_version1.0_#";
 constexpr std::string_view kAttachmentPrefix = "__attach_version1.0_#";
-
-// Property ids ([MS-OXPROPS]).
-constexpr std::uint16_t kMessageClass = 0x001A;
-constexpr std::uint16_t kSubject = 0x0037;
-constexpr std::uint16_t kClientSubmitTime = 0x0039;
-constexpr std::uint16_t kSentRepresentingName = 0x0042;
-constexpr std::uint16_t kSentRepresentingEmailAddress = 0x0065;
-constexpr std::uint16_t kTransportMessageHeaders = 0x007D;
-constexpr std::uint16_t kRecipientType = 0x0C15;
-constexpr std::uint16_t kSenderName = 0x0C1A;
-constexpr std::uint16_t kSenderEmailAddress = 0x0C1F;
-constexpr std::uint16_t kDisplayBcc = 0x0E02;
-constexpr std::uint16_t kDisplayCc = 0x0E03;
-constexpr std::uint16_t kDisplayTo = 0x0E04;
-constexpr std::uint16_t kMessageDeliveryTime = 0x0E06;
-constexpr std::uint16_t kBody = 0x1000;
-constexpr std::uint16_t kRtfCompressed = 0x1009;
-constexpr std::uint16_t kInternetMessageId = 0x1035;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kEmailAddress = 0x3003;
-constexpr std::uint16_t kCreationTime = 0x3007;
-constexpr std::uint16_t kSmtpAddress = 0x39FE;
-constexpr std::uint16_t kSenderSmtpAddress = 0x5D01;
-constexpr std::uint16_t kSentRepresentingSmtpAddress = 0x5D02;
-
 
 // The three stored forms of the HTML body (PidTagHtml, 0x1013).
 constexpr std::string_view kHtmlBinary = "__substg1.0_10130102";
@@ -71,10 +47,10 @@ CfbPath child_path(const CfbPath& path, std::string_view name) {
 
 // The bytes of the stream `name` when it is listed and holds at least one.
 std::optional<std::vector<std::uint8_t>> html_stream(const cfb::CfbFile& file, const CfbPath& path,
-                                                                const std::vector<CfbChild>& children,
-                                                                std::string_view name, std::uint16_t type) {
+                                                     const std::vector<CfbChild>& children, std::string_view name,
+                                                     std::uint16_t type) {
   if (!is_listed(children, name)) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> bytes = read_property_stream(file, path, 0x1013, type);
+  std::optional<std::vector<std::uint8_t>> bytes = read_property_stream(file, path, prop::kHtml, type);
   if (!bytes || bytes->empty()) return std::nullopt;
   return bytes;
 }
@@ -98,7 +74,8 @@ std::optional<std::string> read_html_body(const cfb::CfbFile& file, const CfbPat
     return std::move(decoded.text);
   }
   if (is_listed(children, kHtmlUnicode)) {
-    if (std::optional<std::vector<std::uint8_t>> unicode = read_property_stream(file, path, 0x1013, kTypeUnicode)) {
+    if (std::optional<std::vector<std::uint8_t>> unicode =
+            read_property_stream(file, path, prop::kHtml, kTypeUnicode)) {
       return decode_unicode_string(*unicode);
     }
   }
@@ -119,7 +96,8 @@ void choose_body(const cfb::CfbFile& file, const CfbPath& path, std::string plai
     message.body_source = "html";
     return;
   }
-  const std::optional<std::vector<std::uint8_t>> rtf = read_property_stream(file, path, kRtfCompressed, kTypeBinary);
+  const std::optional<std::vector<std::uint8_t>> rtf =
+      read_property_stream(file, path, prop::kRtfCompressed, kTypeBinary);
   if (!rtf) return;
   Result<std::vector<std::uint8_t>> decoded = decompress_rtf(*rtf);
   if (!decoded) {
@@ -133,26 +111,20 @@ void choose_body(const cfb::CfbFile& file, const CfbPath& path, std::string plai
 }
 
 MsgRecipient read_recipient(const cfb::CfbFile& file, const CfbPath& path, std::uint32_t code_page,
-                            std::vector<std::string>& notes) {
+                            std::vector<std::string>& notes, MsgReadState& state) {
   const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
   const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize);
   MsgRecipient recipient;
-  recipient.name = read_string_property(file, path, children, kDisplayName, code_page, notes);
-  std::string smtp = read_string_property(file, path, children, kSmtpAddress, code_page, notes);
-  std::string email = read_string_property(file, path, children, kEmailAddress, code_page, notes);
+  const auto text = [&](std::uint16_t id) {
+    return read_bounded_string(file, path, children, id, code_page, notes, notes, state);
+  };
+  recipient.name = text(prop::kDisplayName);
+  std::string smtp = text(prop::kSmtpAddress);
+  std::string email = text(prop::kEmailAddress);
   recipient.address = first_non_blank({&smtp, &email});
   // Flag bits above the type ([MS-OXOMSG] 2.2.3.1) are dropped.
-  recipient.recipient_type = static_cast<std::uint8_t>(find_int(fixed, kRecipientType).value_or(1) & 0xFF);
+  recipient.recipient_type = static_cast<std::uint8_t>(find_int(fixed, prop::kRecipientType).value_or(1) & 0xFF);
   return recipient;
-}
-
-std::uint64_t text_bytes(const MsgMessage& m) {
-  std::uint64_t total = m.message_class.size() + m.subject.size() + m.sender_name.size() +
-                        m.sender_address.size() + m.display_to.size() + m.display_cc.size() +
-                        m.display_bcc.size() + m.message_id.size() + m.transport_headers.size() + m.body.size() +
-                        m.body_html.value_or(std::string{}).size();
-  for (const MsgRecipient& r : m.recipients) total += kRecordCost + r.name.size() + r.address.size();
-  return total;
 }
 
 void remove_consecutive_duplicates(std::vector<std::string>& notes) {
@@ -161,35 +133,12 @@ void remove_consecutive_duplicates(std::vector<std::string>& notes) {
 
 }  // namespace
 
-MsgReadState MsgReadState::for_file(const cfb::CfbFile& file) {
-  MsgReadState state;
-  const std::uint64_t size = file.data.size();
-  state.bytes_left = size * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
-  state.walks_left = file.entries.size() * kWalksPerEntry + kWalkAllowance;
-  return state;
-}
-
-bool MsgReadState::take_bytes(std::uint64_t bytes) {
-  if (bytes > bytes_left) return false;
-  bytes_left -= bytes;
-  return true;
-}
-
-bool MsgReadState::take_walks(std::uint64_t walks) {
-  if (walks > walks_left) {
-    walks_left = 0;
-    return false;
-  }
-  walks_left -= walks;
-  return true;
-}
-
 Result<MsgMessage> read_msg(Bytes bytes) {
   Result<cfb::CfbFile> file = cfb::CfbFile::open(bytes);
   if (!file) return std::move(file).take_error();
   const std::vector<CfbChild> root = file->list_storage({}).value_or(std::vector<CfbChild>{});
   const bool is_message = std::any_of(root.begin(), root.end(), [](const CfbChild& c) {
-    return c.name == kPropertiesStream || starts_with(c.name, kSubstgPrefix);
+    return c.name == kFixedPropertiesStream || starts_with(c.name, kSubstgPrefix);
   });
   if (!is_message) {
     return Error{"CFB container but not a .msg (no __properties_version1.0 or __substg1.0_ streams at the root)"};
@@ -212,47 +161,48 @@ MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, s
   message.code_page = pages.message;
 
   // Code-page trouble in the message's own header fields is not reported.
+  std::vector<std::string> notes;
   const auto header_text = [&](std::uint16_t id) {
     std::vector<std::string> scratch;
-    return read_string_property(file, path, children, id, pages.message, scratch);
+    return read_bounded_string(file, path, children, id, pages.message, scratch, notes, state);
   };
-  message.message_class = header_text(kMessageClass);
-  message.subject = header_text(kSubject);
-  std::string sender_name = header_text(kSenderName);
-  std::string sent_representing_name = header_text(kSentRepresentingName);
-  std::string sender_smtp = header_text(kSenderSmtpAddress);
-  std::string sent_representing_smtp = header_text(kSentRepresentingSmtpAddress);
-  std::string sender_email = header_text(kSenderEmailAddress);
-  std::string sent_representing_email = header_text(kSentRepresentingEmailAddress);
-  message.display_to = header_text(kDisplayTo);
-  message.display_cc = header_text(kDisplayCc);
-  message.display_bcc = header_text(kDisplayBcc);
-  message.message_id = header_text(kInternetMessageId);
-  message.transport_headers = header_text(kTransportMessageHeaders);
+  message.message_class = header_text(prop::kMessageClass);
+  message.subject = header_text(prop::kSubject);
+  std::string sender_name = header_text(prop::kSenderName);
+  std::string sent_representing_name = header_text(prop::kSentRepresentingName);
+  std::string sender_smtp = header_text(prop::kSenderSmtpAddress);
+  std::string sent_representing_smtp = header_text(prop::kSentRepresentingSmtpAddress);
+  std::string sender_email = header_text(prop::kSenderEmailAddress);
+  std::string sent_representing_email = header_text(prop::kSentRepresentingEmailAddress);
+  message.display_to = header_text(prop::kDisplayTo);
+  message.display_cc = header_text(prop::kDisplayCc);
+  message.display_bcc = header_text(prop::kDisplayBcc);
+  message.message_id = header_text(prop::kInternetMessageId);
+  message.transport_headers = header_text(prop::kTransportMessageHeaders);
   message.sender_name = first_non_blank({&sender_name, &sent_representing_name});
   message.sender_address =
       first_non_blank({&sender_smtp, &sent_representing_smtp, &sender_email, &sent_representing_email});
 
-  std::optional<std::uint64_t> sent = find_time(fixed, kClientSubmitTime);
-  if (!sent) sent = find_time(fixed, kCreationTime);
+  std::optional<std::uint64_t> sent = find_time(fixed, prop::kClientSubmitTime);
+  if (!sent) sent = find_time(fixed, prop::kCreationTime);
   if (sent) message.date = filetime_text(*sent);
-  if (const std::optional<std::uint64_t> delivered = find_time(fixed, kMessageDeliveryTime)) {
+  if (const std::optional<std::uint64_t> delivered = find_time(fixed, prop::kMessageDeliveryTime)) {
     message.delivery_date = filetime_text(*delivered);
   }
 
-  std::vector<std::string> notes;
-  std::string plain = read_string_property(file, path, children, kBody, pages.message, notes);
+  std::string plain = read_bounded_string(file, path, children, prop::kBody, pages.message, notes, notes, state);
   message.body_html = read_html_body(file, path, children, pages.html, notes);
   choose_body(file, path, std::move(plain), message, notes);
 
   for (const CfbChild& child : children) {
     if (!child.is_storage || !starts_with(child.name, kRecipientPrefix)) continue;
-    (void)state.take_walks(1);
-    message.recipients.push_back(read_recipient(file, child_path(path, child.name), pages.message, notes));
+    state.charge(kRecordCost);
+    message.recipients.push_back(read_recipient(file, child_path(path, child.name), pages.message, notes, state));
   }
-  // The message's texts count against what the file may hold; a message
-  // past the bound is still kept (its attached messages are then not read).
-  if (!state.take_bytes(kRecordCost + text_bytes(message))) state.bytes_left = 0;
+  // The bodies count against what the file may hold; a message past the
+  // bound is still kept (its attached messages are then not read).
+  const std::uint64_t bodies = message.body.size() + (message.body_html ? message.body_html->size() : 0);
+  state.charge(kRecordCost + bodies);
 
   for (const CfbChild& child : children) {
     if (!child.is_storage || !starts_with(child.name, kAttachmentPrefix)) continue;

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "cfb/cfb_file.h"
 #include "msg/msg_message.h"
+#include "msg/read_state.h"
 
 // The Outlook message reader ([MS-OXMSG]): a .msg file, held whole in
 // memory, into a MsgMessage with its recipients, attachments and attached
@@ -19,24 +20,6 @@ namespace vestrim::msg {
 // compound-file reader's text) or hold no message properties at the root;
 // everything wrong inside the message becomes a note.
 [[nodiscard]] Result<MsgMessage> read_msg(Bytes file);
-
-// What the storages of one file share while they are read: the nesting
-// level and what may still be held and walked (see limits.h).
-struct MsgReadState {
-  unsigned depth = 0;  // of the message being read; 0 for the file's own
-  std::uint64_t bytes_left = 0;
-  std::uint64_t walks_left = 0;
-
-  // A state with the bounds of one read of `file`.
-  static MsgReadState for_file(const cfb::CfbFile& file);
-
-  // Takes `bytes` from what may still be held; false, taking nothing, when
-  // there is not enough left.
-  bool take_bytes(std::uint64_t bytes);
-  // Takes `walks` directory entries; false, taking all that is left, when
-  // there are not enough.
-  bool take_walks(std::uint64_t walks);
-};
 
 // One message storage: the root (header size 32) or an attached message's
 // "__substg1.0_3701000D" storage (header size 24). Never fails: what cannot

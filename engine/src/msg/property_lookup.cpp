@@ -1,12 +1,11 @@
 #include "msg/property_lookup.h"
 
 #include "base/text.h"
+#include "msg/property_ids.h"
 
 namespace vestrim::msg {
 namespace {
 
-constexpr std::uint16_t kInternetCodepage = 0x3FDE;
-constexpr std::uint16_t kMessageCodepage = 0x3FFD;
 constexpr std::uint32_t kDefaultCodePage = 1252;
 
 }  // namespace
@@ -34,8 +33,8 @@ std::optional<bool> find_flag(std::span<const FixedProperty> fixed, std::uint16_
 }
 
 MsgCodePages choose_code_pages(std::span<const FixedProperty> fixed) {
-  const std::optional<std::int32_t> message = find_int(fixed, kMessageCodepage);
-  const std::optional<std::int32_t> internet = find_int(fixed, kInternetCodepage);
+  const std::optional<std::int32_t> message = find_int(fixed, prop::kMessageCodepage);
+  const std::optional<std::int32_t> internet = find_int(fixed, prop::kInternetCodepage);
   // Stored signed; a code page is its 32 bits read unsigned (-1 is 4294967295).
   const auto page = [](std::optional<std::int32_t> first, std::optional<std::int32_t> second) {
     if (first) return static_cast<std::uint32_t>(*first);

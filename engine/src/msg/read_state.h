@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cfb/cfb_file.h"
+
+namespace vestrim::msg {
+
+// What the storages of one file share while they are read: the nesting
+// level, and what the file's message tree may still hold and walk. A sound
+// file stays far inside both bounds (limits.h); a forged directory that
+// leads the reader to one stream or subtree from many places meets them.
+struct MsgReadState {
+  unsigned depth = 0;  // of the message being read; 0 for the file's own
+  std::uint64_t bytes_left = 0;
+  std::uint64_t walks_left = 0;
+
+  // A state with the bounds of one read of `file`.
+  static MsgReadState for_file(const cfb::CfbFile& file);
+
+  // Takes `bytes` from what may still be held; false, taking nothing, when
+  // there is not enough left.
+  bool take_bytes(std::uint64_t bytes);
+  // Takes `bytes`, or all that is left when there is not enough: what is
+  // already read is kept, and nothing more will be.
+  void charge(std::uint64_t bytes) { bytes_left -= std::min(bytes, bytes_left); }
+  // Takes `walks` directory entries; false, taking all that is left, when
+  // there are not enough.
+  bool take_walks(std::uint64_t walks);
+  bool exhausted() const { return bytes_left == 0 || walks_left == 0; }
+};
+
+// read_string_property, its text counted against what the file may hold.
+// Code-page notes go to `code_page_notes`; a text past the bound is left out
+// (the empty text) with a note in `notes`.
+std::string read_bounded_string(const cfb::CfbFile& file, const cfb::CfbPath& path,
+                                std::span<const cfb::CfbChild> children, std::uint16_t id, std::uint32_t code_page,
+                                std::vector<std::string>& code_page_notes, std::vector<std::string>& notes,
+                                MsgReadState& state);
+
+}  // namespace vestrim::msg
