@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.h"
 #include "lib/picture_probe.h"
 #include "mime/charset.h"
 #include "mime/entity_walk.h"
@@ -57,14 +56,6 @@ bool lists_as_attachment(const mime::MimePart& part) {
 std::string_view media_subtype(std::string_view content_type) {
   const std::size_t slash = content_type.rfind('/');
   return slash == std::string_view::npos ? content_type : content_type.substr(slash + 1);
-}
-
-std::uint64_t count_undrawable(std::string_view text) {
-  std::uint64_t count = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (!pdfout::is_drawable(next_code_point(text, pos))) ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -126,8 +117,8 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
                                   {"Date", section.date},
                                   {"Subject", section.subject}});
 
-  section.unsupported_chars = count_undrawable(section.body);
-  for (const auto& line : section.headers) section.unsupported_chars += count_undrawable(line.second);
+  section.unsupported_chars = pdfout::count_undrawable(section.body);
+  for (const auto& line : section.headers) section.unsupported_chars += pdfout::count_undrawable(line.second);
   section.parts = parsed.parts.size();
   return section;
 }

@@ -133,6 +133,14 @@ bool is_drawable(char32_t c) {
   return glyph_for_char(c).kind == GlyphChoice::Kind::Embedded;
 }
 
+std::uint64_t count_undrawable(std::string_view text) {
+  std::uint64_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_drawable(next_code_point(text, pos))) ++count;
+  }
+  return count;
+}
+
 std::uint32_t char_width_units(std::uint8_t font, char32_t c) {
   const auto& table = font == kHelveticaBold ? kHelveticaBoldWidths : kHelveticaWidths;
   if (is_space_like(c)) return table[0];
