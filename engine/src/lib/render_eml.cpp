@@ -46,11 +46,14 @@ std::string decode_body(const mime::MimePart& part, std::vector<std::string>& no
   return std::move(decoded.text);
 }
 
-// Body text parts stay out of the attachment list unless they are marked as
-// attachments or carry a file name.
-bool lists_as_attachment(const mime::MimePart& part) {
+// A plain or HTML text part is listed when it is marked as an attachment
+// or carries a file name, and also when it is neither the body nor one of
+// the body's alternatives: a second text part (text after a picture, the
+// messages of a digest) is then kept as a file instead of being lost.
+bool lists_as_attachment(const mime::MimePart& part, const mime::MimePart* body) {
   if (part.content_type != "text/plain" && part.content_type != "text/html") return true;
-  return is_attachment(part) || part.file_name.has_value();
+  if (is_attachment(part) || part.file_name.has_value()) return true;
+  return &part != body && !part.in_alternative;
 }
 
 std::string_view media_subtype(std::string_view content_type) {
@@ -73,7 +76,8 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
   section.date = header_value(parsed.headers, "date");
   section.notes = std::move(parsed.notes);
 
-  if (const mime::MimePart* body = find_body_part(parsed.parts)) {
+  const mime::MimePart* body = find_body_part(parsed.parts);
+  if (body != nullptr) {
     std::string text = decode_body(*body, section.notes);
     if (body->content_type == "text/plain") {
       section.body = std::move(text);
@@ -88,7 +92,7 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
 
   std::uint64_t attachments = 0;
   for (const auto& part : parsed.parts) {
-    if (!lists_as_attachment(part)) continue;
+    if (!lists_as_attachment(part, body)) continue;
     ++attachments;
     const std::string name = part.file_name
                                  ? *part.file_name

@@ -38,7 +38,7 @@ std::optional<RunError> prepare_out_dir(std::string_view out_dir) {
 // Stops at the first PDF that cannot be written.
 class SeparatePdfs final : public MessageTarget {
  public:
-  SeparatePdfs(std::filesystem::path out_dir, LogSink& log) : out_dir_(std::move(out_dir)), log_(log) {}
+  SeparatePdfs(std::filesystem::path out_dir, LogSink& log) : writer_{std::move(out_dir)}, log_(log) {}
 
   pdfout::PdfDocument& next_document() override { return doc_.emplace(); }
 
@@ -47,22 +47,20 @@ class SeparatePdfs final : public MessageTarget {
     const std::vector<std::uint8_t> pdf = std::move(*doc_).finish(section.subject);
     doc_.reset();
     Result<std::string> file_name =
-        write_pdf(written_, out_dir_, section.from, section.subject, section.date, pdf, &name_numbers_);
+        write_pdf(writer_, section.from, section.subject, section.date, pdf);
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
     log_.write(message_line(display_name, mailbox_number, *file_name, pdf.size(), section));
     pdf_bytes_ += pdf.size();
     return std::nullopt;
   }
 
-  std::uint64_t written() const { return written_; }
+  std::uint64_t written() const { return writer_.written; }
   std::uint64_t pdf_bytes() const { return pdf_bytes_; }
 
  private:
-  std::filesystem::path out_dir_;
+  PdfWriter writer_;
   LogSink& log_;
   std::optional<pdfout::PdfDocument> doc_;
-  std::uint64_t written_ = 0;
-  NameNumbers name_numbers_{};  // see write_pdf
   std::uint64_t pdf_bytes_ = 0;
 };
 
