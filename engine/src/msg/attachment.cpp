@@ -2,7 +2,6 @@
 
 // read_attachment: one attachment storage ([MS-OXMSG] 2.2.2) of a message.
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,42 +32,33 @@ constexpr std::string_view kEmbeddedMessageStorage = "__substg1.0_3701000D";
 constexpr std::string_view kOutlookMediaType = "application/vnd.ms-outlook";
 
 // The compound-file module's own text for an extraction past its limits,
-// used as well when the file as a whole may hold no more extracted copies.
+// used as well when the file's walk bound stops an extraction.
 constexpr std::string_view kExtractionLimits = "CFB storage tree exceeds extraction safety limits";
 
-// What an extraction of one storage would walk and copy.
-struct Subtree {
-  std::uint64_t entries = 0;       // directory entries below the storage
-  std::uint64_t stream_bytes = 0;  // the sizes their entries declare
-};
-
-// Measures the subtree of entry `storage` until its entries pass `cap`;
-// storages deeper than the extraction depth are not entered. Iterative, so
-// the stack stays flat however deep the directory leads.
-Subtree measure_subtree(const cfb::CfbFile& file, std::size_t storage, std::uint64_t cap) {
+// The number of directory entries below entry `storage`, counted until it
+// passes `cap`; storages deeper than the extraction depth are not entered.
+// Iterative, so the stack stays flat however deep the directory leads.
+std::uint64_t entries_below(const cfb::CfbFile& file, std::size_t storage, std::uint64_t cap) {
   struct Level {
     std::vector<std::uint32_t> ids;
     std::size_t next = 0;
   };
   std::vector<Level> stack;
   stack.push_back({cfb::child_indices(file.entries, storage)});
-  Subtree subtree;
-  while (!stack.empty() && subtree.entries <= cap) {
+  std::uint64_t count = 0;
+  while (!stack.empty() && count <= cap) {
     Level& level = stack.back();
     if (level.next == level.ids.size()) {
       stack.pop_back();
       continue;
     }
     const std::uint32_t id = level.ids[level.next++];
-    const cfb::CfbDirEntry& entry = file.entries[id];
-    ++subtree.entries;
-    if (entry.entry_type == cfb::kTypeStream) {
-      subtree.stream_bytes += std::min<std::uint64_t>(entry.size, UINT32_MAX);
-    } else if (entry.entry_type == cfb::kTypeStorage && stack.size() <= kMaxAttachedMessageDepth) {
+    ++count;
+    if (file.entries[id].entry_type == cfb::kTypeStorage && stack.size() <= kMaxAttachedMessageDepth) {
       stack.push_back({cfb::child_indices(file.entries, id)});
     }
   }
-  return subtree;
+  return count;
 }
 
 // The subject of the message stored at `path`, read on its own.
@@ -87,21 +77,18 @@ void extract_attached_message(const cfb::CfbFile& file, const CfbPath& path, con
     notes.push_back(fmt::format("{}: embedded message rendered inline but standalone .msg extraction failed: {}",
                                 storage_name, reason));
   };
-  // Each extraction walks the storage's subtree and copies its streams. In
-  // a tree the walks of all attached messages add up to the directory's size
-  // times the nesting depth; a forged directory that shares one subtree among
-  // many parents, or leads round a cycle, is stopped by the file's bounds
-  // before it is copied again. A subtree that seems larger than the whole
-  // directory is not a tree, and the extraction would refuse it.
+  // Each extraction walks the storage's subtree. In a tree the walks of all
+  // attached messages add up to the directory's size times the nesting
+  // depth; a forged directory that shares one subtree among many parents,
+  // or leads round a cycle, is stopped by the file's walk bound. A subtree
+  // that seems larger than the whole directory is not a tree, and the
+  // extraction would refuse it. What the extractions copy and keep is taken
+  // from the file's byte budget.
   const std::optional<std::size_t> storage = file.find_entry(path, cfb::kTypeStorage);
-  const Subtree subtree = storage ? measure_subtree(file, *storage, file.entries.size()) : Subtree{};
-  if (!state.take_walks(subtree.entries) || subtree.entries > file.entries.size() ||
-      subtree.stream_bytes > state.bytes_left) {
-    return failed(kExtractionLimits);
-  }
-  Result<std::vector<std::uint8_t>> extracted = file.extract_storage(path);
+  const std::uint64_t below = storage ? entries_below(file, *storage, file.entries.size()) : 0;
+  if (!state.take_walks(below) || below > file.entries.size()) return failed(kExtractionLimits);
+  Result<std::vector<std::uint8_t>> extracted = file.extract_storage(path, state.bytes);
   if (!extracted) return failed(extracted.error());
-  if (!state.take_bytes(extracted->size())) return failed(kExtractionLimits);
   attachment.data = std::move(extracted).value();
 }
 

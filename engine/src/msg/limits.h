@@ -15,13 +15,12 @@ namespace vestrim::msg {
 // parsed. Each level costs two stack frames of a few hundred bytes.
 inline constexpr unsigned kMaxAttachedMessageDepth = 64;
 
-// Bytes one file's message tree may hold in attachment data, extracted
-// attached messages and texts: this many times the file's size plus a fixed
-// allowance. Distinct data in a file is never larger than the file, and
-// each level of nesting copies its attached message once more; streams that
-// share their sectors can make a small file claim far more.
-inline constexpr std::uint64_t kMaxHeldBytesPerInputByte = 16;
-inline constexpr std::uint64_t kHeldBytesAllowance = 64ULL * 1024 * 1024;
+// The bytes one file's message tree may hold in texts, attachment data and
+// extracted attached messages are those of one extraction budget of the
+// compound-file module (cfb::ExtractBudget::for_input): 16 times the file's
+// size plus 64 MiB. Distinct data in a file is never larger than the file,
+// and each level of nesting copies its attached message once more; streams
+// that share their sectors can make a small file claim far more.
 
 // What one message, recipient or attachment record is charged against that
 // bound besides its texts, so that a directory which leads the reader round

@@ -15,6 +15,7 @@
 
 #include "cfb/cfb_file.h"
 #include "cfb/chain.h"
+#include "cfb/extract_budget.h"
 #include "cfb/testing/msg_builder.h"
 #include "msg/limits.h"
 #include "msg/msg_reader.h"
@@ -244,7 +245,7 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
   ASSERT_EQ(read->attachments.size(), kSharing + 1);
   TreeTotals totals;
   add_totals(*read, 0, totals);
-  const std::uint64_t bound = file.size() * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
+  const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(totals.bytes, bound);
   EXPECT_GT(totals.bytes, bound - (2u << 20));  // everything that fits is kept
   const auto dropped = std::count_if(read->notes.begin(), read->notes.end(), [](const std::string& note) {
@@ -278,7 +279,7 @@ TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {
   ASSERT_EQ(read->recipients.size(), kSharing + 1);  // every storage gives its record
   std::uint64_t held = 0;
   for (const MsgRecipient& r : read->recipients) held += r.name.size();
-  const std::uint64_t bound = file.size() * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
+  const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(held, bound);
   EXPECT_EQ(read->recipients.front().name, name);
   EXPECT_EQ(read->recipients.back().name, "");
@@ -313,7 +314,7 @@ TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   TreeTotals totals;
   add_totals(*read, 0, totals);
   // One message's worth may pass the bound before it is counted.
-  const std::uint64_t bound = file.size() * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
+  const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(totals.bytes, bound + (10u << 20));
   EXPECT_GT(totals.messages, 2u);
   // Every storage holds the first one's message; once the bound is met its

@@ -9,16 +9,9 @@ namespace vestrim::msg {
 
 MsgReadState MsgReadState::for_file(const cfb::CfbFile& file) {
   MsgReadState state;
-  const std::uint64_t size = file.data.size();
-  state.bytes_left = size * kMaxHeldBytesPerInputByte + kHeldBytesAllowance;
+  state.bytes = cfb::ExtractBudget::for_input(file.data.size());
   state.walks_left = file.entries.size() * kWalksPerEntry + kWalkAllowance;
   return state;
-}
-
-bool MsgReadState::take_bytes(std::uint64_t bytes) {
-  if (bytes > bytes_left) return false;
-  bytes_left -= bytes;
-  return true;
 }
 
 bool MsgReadState::take_walks(std::uint64_t walks) {

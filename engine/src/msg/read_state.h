@@ -1,12 +1,12 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "cfb/cfb_file.h"
+#include "cfb/extract_budget.h"
 
 namespace vestrim::msg {
 
@@ -16,22 +16,26 @@ namespace vestrim::msg {
 // leads the reader to one stream or subtree from many places meets them.
 struct MsgReadState {
   unsigned depth = 0;  // of the message being read; 0 for the file's own
-  std::uint64_t bytes_left = 0;
+  // Bytes the message tree may still hold: texts, attachment data and the
+  // standalone files of attached messages, whose extractions take from it.
+  cfb::ExtractBudget bytes{0};
   std::uint64_t walks_left = 0;
 
   // A state with the bounds of one read of `file`.
   static MsgReadState for_file(const cfb::CfbFile& file);
 
-  // Takes `bytes` from what may still be held; false, taking nothing, when
-  // there is not enough left.
-  bool take_bytes(std::uint64_t bytes);
-  // Takes `bytes`, or all that is left when there is not enough: what is
-  // already read is kept, and nothing more will be.
-  void charge(std::uint64_t bytes) { bytes_left -= std::min(bytes, bytes_left); }
+  // Takes `count` bytes from what may still be held; false, taking nothing,
+  // when there are not enough left.
+  bool take_bytes(std::uint64_t count) { return bytes.take(count); }
+  // Takes `count` bytes, or all that are left when there are not enough:
+  // what is already read is kept, and nothing more will be.
+  void charge(std::uint64_t count) {
+    if (!bytes.take(count)) (void)bytes.take(bytes.left());
+  }
   // Takes `walks` directory entries; false, taking all that is left, when
   // there are not enough.
   bool take_walks(std::uint64_t walks);
-  bool exhausted() const { return bytes_left == 0 || walks_left == 0; }
+  bool exhausted() const { return bytes.left() == 0 || walks_left == 0; }
 };
 
 // read_string_property, its text counted against what the file may hold.
