@@ -27,11 +27,13 @@ inline constexpr unsigned kMaxAttachedMessageDepth = 64;
 // many times cannot build records without end even when they are empty.
 inline constexpr std::uint64_t kRecordCost = 1024;
 
-// Directory entries one file's read may walk (listing storages, measuring
-// the storages that are extracted): this many per entry of the directory,
-// plus a fixed allowance. In a tree each entry is walked once for itself and
-// once for each attached message above it, at most the depth bound.
+// Directory entries one file's read may walk: listing a storage walks its
+// children, finding it walks one storage per name of its path, measuring a
+// subtree for extraction walks the subtree. This many per entry of the
+// directory, plus a small allowance. In a tree each entry is walked once
+// for itself and once for each attached message above it (at most the depth
+// bound), and a path is never longer than twice that bound.
 inline constexpr std::uint64_t kWalksPerEntry = kMaxAttachedMessageDepth + 1;
-inline constexpr std::uint64_t kWalkAllowance = 4096;
+inline constexpr std::uint64_t kWalkAllowance = 1024;
 
 }  // namespace vestrim::msg
