@@ -127,41 +127,17 @@ MsgRecipient read_recipient(const cfb::CfbFile& file, const CfbPath& path, std::
   return recipient;
 }
 
-void remove_consecutive_duplicates(std::vector<std::string>& notes) {
-  notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-}
-
-}  // namespace
-
-Result<MsgMessage> read_msg(Bytes bytes) {
-  Result<cfb::CfbFile> file = cfb::CfbFile::open(bytes);
-  if (!file) return std::move(file).take_error();
-  const std::vector<CfbChild> root = file->list_storage({}).value_or(std::vector<CfbChild>{});
-  const bool is_message = std::any_of(root.begin(), root.end(), [](const CfbChild& c) {
-    return c.name == kFixedPropertiesStream || starts_with(c.name, kSubstgPrefix);
-  });
-  if (!is_message) {
-    return Error{"CFB container but not a .msg (no __properties_version1.0 or __substg1.0_ streams at the root)"};
-  }
-  return read_message_storage(*file, {}, kTopLevelHeaderSize);
-}
-
-MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size) {
-  MsgReadState state = MsgReadState::for_file(file);
-  return read_message_storage(file, path, header_size, state);
-}
-
-MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size,
-                                 MsgReadState& state) {
-  MsgMessage message;
-  const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
-  (void)state.take_walks(children.size() + 1);
+// Everything of one message but its attachments, in the order it is read:
+// code pages, header texts, dates, body and recipients. Gives the code page
+// of the message's 8-bit strings.
+std::uint32_t read_message_fields(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size,
+                                  const std::vector<CfbChild>& children, MsgMessage& message,
+                                  std::vector<std::string>& notes, MsgReadState& state) {
   const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, header_size);
   const MsgCodePages pages = choose_code_pages(fixed);
   message.code_page = pages.message;
 
   // Code-page trouble in the message's own header fields is not reported.
-  std::vector<std::string> notes;
   const auto header_text = [&](std::uint16_t id) {
     std::vector<std::string> scratch;
     return read_bounded_string(file, path, children, id, pages.message, scratch, notes, state);
@@ -204,15 +180,55 @@ MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, s
   const std::uint64_t bodies = message.body.size() + (message.body_html ? message.body_html->size() : 0);
   state.charge(kRecordCost + bodies);
 
+  return pages.message;
+}
+
+void remove_consecutive_duplicates(std::vector<std::string>& notes) {
+  notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+}
+
+}  // namespace
+
+Result<MsgMessage> read_msg(Bytes bytes) {
+  Result<cfb::CfbFile> file = cfb::CfbFile::open(bytes);
+  if (!file) return std::move(file).take_error();
+  const std::vector<CfbChild> root = file->list_storage({}).value_or(std::vector<CfbChild>{});
+  const bool is_message = std::any_of(root.begin(), root.end(), [](const CfbChild& c) {
+    return c.name == kFixedPropertiesStream || starts_with(c.name, kSubstgPrefix);
+  });
+  if (!is_message) {
+    return Error{"CFB container but not a .msg (no __properties_version1.0 or __substg1.0_ streams at the root)"};
+  }
+  return read_message_storage(*file, {}, kTopLevelHeaderSize);
+}
+
+MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size) {
+  MsgReadState state = MsgReadState::for_file(file);
+  return read_message_storage(file, path, header_size, state);
+}
+
+MsgMessage read_message_storage(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size,
+                                 MsgReadState& state) {
+  MsgMessage message;
+  read_message_storage(file, path, header_size, state, message);
+  return message;
+}
+
+void read_message_storage(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size,
+                          MsgReadState& state, MsgMessage& message) {
+  // Only what the attachments need stays on this frame while they are read:
+  // an attachment may hold a message that comes back here, one level down.
+  std::vector<std::string> notes;
+  const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
+  (void)state.take_walks(children.size() + 1);
+  const std::uint32_t code_page = read_message_fields(file, path, header_size, children, message, notes, state);
   for (const CfbChild& child : children) {
     if (!child.is_storage || !starts_with(child.name, kAttachmentPrefix)) continue;
     const std::size_t position = message.attachments.size() + 1;
-    message.attachments.push_back(read_attachment(file, path, child.name, pages.message, position, notes, state));
+    message.attachments.push_back(read_attachment(file, path, child.name, code_page, position, notes, state));
   }
-
   remove_consecutive_duplicates(notes);
   message.notes = std::move(notes);
-  return message;
 }
 
 }  // namespace vestrim::msg

@@ -27,6 +27,10 @@ namespace vestrim::msg {
 MsgMessage read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size);
 MsgMessage read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size,
                                  MsgReadState& state);
+// The same, filling `out`, a fresh MsgMessage: the form attached messages
+// are read in, so that no level holds a message of its own on the stack.
+void read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size,
+                          MsgReadState& state, MsgMessage& out);
 
 // The attachment storage `storage_name` of the message at `message_path`,
 // the `position`-th (from 1) of that message's attachments. Strings are
