@@ -12,7 +12,8 @@ namespace vestrim::msg {
 // Attached messages are parsed this many levels below the file's own
 // message, the depth to which a storage can be extracted as a file of its
 // own; a message nested deeper keeps its attachment record without being
-// parsed. Each level costs two stack frames of a few hundred bytes.
+// parsed. Each level costs three small stack frames: all 64 fit in 256 KiB
+// of stack in an optimised build, in 384 KiB under the sanitizers.
 inline constexpr unsigned kMaxAttachedMessageDepth = 64;
 
 // The bytes one file's message tree may hold in texts, attachment data and
@@ -27,12 +28,13 @@ inline constexpr unsigned kMaxAttachedMessageDepth = 64;
 // many times cannot build records without end even when they are empty.
 inline constexpr std::uint64_t kRecordCost = 1024;
 
-// Directory entries one file's read may walk: listing a storage walks its
-// children, finding it walks one storage per name of its path, measuring a
-// subtree for extraction walks the subtree. This many per entry of the
-// directory, plus a small allowance. In a tree each entry is walked once
-// for itself and once for each attached message above it (at most the depth
-// bound), and a path is never longer than twice that bound.
+// Directory entries one file's read may walk: listing a message or an
+// attachment walks its children, and measuring an attached message's
+// subtree before its extraction walks the subtree. This many per entry of
+// the directory, plus a small allowance: in a tree each entry is walked once
+// as a child and once for each attached message above it, at most the depth
+// bound. A directory that leads round a cycle still reaches the depth bound
+// when each level holds one attached message.
 inline constexpr std::uint64_t kWalksPerEntry = kMaxAttachedMessageDepth + 1;
 inline constexpr std::uint64_t kWalkAllowance = 1024;
 

@@ -74,6 +74,22 @@ class Directory {
     for (std::size_t i = 0; i < 4; ++i) bytes_.at(offsets_.at(id) + field + i) = static_cast<std::uint8_t>(v >> (8 * i));
   }
 
+  // Points every entry named `name` at the sectors of the one whose size is
+  // `size`, so that all of them read its bytes; gives how many there are.
+  std::size_t share_sectors(const std::string& name, std::uint32_t size) {
+    const std::vector<std::size_t> ids = named(name);
+    std::size_t source = 0;
+    for (const std::size_t id : ids) {
+      if (u32(id, kSize) == size) source = id;
+    }
+    const std::uint32_t start = u32(source, kStart);
+    for (const std::size_t id : ids) {
+      set_u32(id, kStart, start);
+      set_u32(id, kSize, size);
+    }
+    return ids.size();
+  }
+
   static constexpr std::size_t kChild = 0x4C;
   static constexpr std::size_t kStart = 0x74;
   static constexpr std::size_t kSize = 0x78;
@@ -228,17 +244,7 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
   root.attachment(MsgObject{}.text(0x3707, "big.bin").binary(0x3701, Blob(1 << 20, 0xAB)));
   for (unsigned i = 0; i < kSharing; ++i) root.attachment(MsgObject{}.binary(0x3701, Blob{1}));
   Blob file = build_msg(root);
-  Directory dir(file);
-  const std::vector<std::size_t> data = dir.named("__substg1.0_37010102");
-  ASSERT_EQ(data.size(), kSharing + 1);
-  std::size_t big = 0;
-  for (const std::size_t id : data) {
-    if (dir.u32(id, Directory::kSize) == 1u << 20) big = id;
-  }
-  for (const std::size_t id : data) {
-    dir.set_u32(id, Directory::kStart, dir.u32(big, Directory::kStart));
-    dir.set_u32(id, Directory::kSize, 1u << 20);
-  }
+  ASSERT_EQ(Directory(file).share_sectors("__substg1.0_37010102", 1u << 20), kSharing + 1);
 
   Result<MsgMessage> read = read_msg(file);
   ASSERT_TRUE(read.ok());
@@ -262,17 +268,7 @@ TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {
   root.recipient(MsgObject{}.text(0x3001, name));
   for (unsigned i = 0; i < kSharing; ++i) root.recipient(MsgObject{}.text(0x3001, "x"));
   Blob file = build_msg(root);
-  Directory dir(file);
-  const std::vector<std::size_t> names = dir.named("__substg1.0_3001001F");
-  ASSERT_EQ(names.size(), kSharing + 1);
-  std::size_t big = 0;
-  for (const std::size_t id : names) {
-    if (dir.u32(id, Directory::kSize) == 1u << 20) big = id;
-  }
-  for (const std::size_t id : names) {
-    dir.set_u32(id, Directory::kStart, dir.u32(big, Directory::kStart));
-    dir.set_u32(id, Directory::kSize, 1u << 20);
-  }
+  ASSERT_EQ(Directory(file).share_sectors("__substg1.0_3001001F", 1u << 20), kSharing + 1);
 
   Result<MsgMessage> read = read_msg(file);
   ASSERT_TRUE(read.ok());
