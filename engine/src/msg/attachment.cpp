@@ -36,6 +36,11 @@ void note_missing_message(const std::string& storage_name, std::vector<std::stri
                               kEmbeddedMessageStorage));
 }
 
+void note_data_left_out(const std::string& storage_name, std::vector<std::string>& notes) {
+  notes.push_back(
+      fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to embed", storage_name));
+}
+
 void name_by_position(std::size_t position, MsgAttachment& attachment) {
   attachment.name = fmt::format("attachment-{}", position);
 }
@@ -74,7 +79,7 @@ std::uint64_t entries_below(const cfb::CfbFile& file, std::size_t storage, std::
 std::string subject_only(const cfb::CfbFile& file, const CfbPath& path, std::vector<std::string>& notes,
                          MsgReadState& state) {
   const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
-  const MsgCodePages pages = choose_code_pages(read_fixed_properties(file, path, kEmbeddedHeaderSize));
+  const MsgCodePages pages = choose_code_pages(read_bounded_fixed_properties(file, path, kEmbeddedHeaderSize, state));
   std::vector<std::string> scratch;
   return read_bounded_string(file, path, children, prop::kSubject, pages.message, scratch, notes, state);
 }
@@ -151,14 +156,16 @@ void read_attached_message(const cfb::CfbFile& file, const CfbPath& attachment_p
 void read_attachment_data(const cfb::CfbFile& file, const CfbPath& path, const std::vector<CfbChild>& children,
                           const std::string& storage_name, std::int32_t method, std::uint32_t code_page,
                           MsgAttachment& attachment, std::vector<std::string>& notes, MsgReadState& state) {
-  std::optional<std::vector<std::uint8_t>> data = read_property_stream(file, path, prop::kAttachData, kTypeBinary);
-  if (!data) {
+  std::optional<std::vector<std::uint8_t>> data;
+  if (state.bytes.left() == 0) {
+    note_data_left_out(storage_name, notes);  // nothing more is read
+  } else if (data = read_property_stream(file, path, prop::kAttachData, kTypeBinary); !data) {
     notes.push_back(fmt::format("{}: attach method {}, no data stream (__substg1.0_37010102) — a reference-only "
                                 "attachment; nothing to embed",
                                 storage_name, method));
   } else if (!state.take_bytes(data->size())) {
-    notes.push_back(
-        fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to embed", storage_name));
+    state.charge(data->size());
+    note_data_left_out(storage_name, notes);
   } else {
     attachment.data = std::move(*data);
   }
@@ -175,7 +182,7 @@ std::int32_t read_attachment_properties(const cfb::CfbFile& file, const CfbPath&
                                         const std::vector<CfbChild>& children, std::uint32_t code_page,
                                         MsgAttachment& attachment, std::vector<std::string>& notes,
                                         MsgReadState& state) {
-  const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize);
+  const std::vector<FixedProperty> fixed = read_bounded_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize, state);
   const auto text = [&](std::uint16_t id) {
     return read_bounded_string(file, path, children, id, code_page, notes, notes, state);
   };

@@ -280,7 +280,7 @@ TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {
   EXPECT_EQ(read->recipients.front().name, name);
   EXPECT_EQ(read->recipients.back().name, "");
   EXPECT_EQ(read->notes,
-            std::vector<std::string>{"property 0x3001 left out: the file exceeds the reader's safety limits"});
+            std::vector<std::string>{"texts left out: the file exceeds the reader's safety limits"});
 }
 
 TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
@@ -313,12 +313,12 @@ TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(totals.bytes, bound + (10u << 20));
   EXPECT_GT(totals.messages, 2u);
-  // Every storage holds the first one's message; once the bound is met its
-  // subject is no longer read.
-  for (const MsgAttachment& a : read->attachments) {
-    EXPECT_TRUE(a.name == "Big.msg" || a.name == "embedded message.msg") << a.name;
-  }
-  EXPECT_EQ(read->attachments.back().name, "embedded message.msg");
+  // Every storage holds the first one's message. Once the bound is met
+  // nothing more is read: the later attachments are records without their
+  // properties, named by position.
+  EXPECT_EQ(read->attachments.front().name, "Big.msg");
+  EXPECT_EQ(read->attachments.back().name, fmt::format("attachment-{}", kSharing + 1));
+  EXPECT_TRUE(read->attachments.back().data.empty());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ void choose_body(const cfb::CfbFile& file, const CfbPath& path, std::string plai
 MsgRecipient read_recipient(const cfb::CfbFile& file, const CfbPath& path, std::uint32_t code_page,
                             std::vector<std::string>& notes, MsgReadState& state) {
   const std::vector<CfbChild> children = file.list_storage(path).value_or(std::vector<CfbChild>{});
-  const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize);
+  const std::vector<FixedProperty> fixed = read_bounded_fixed_properties(file, path, kRecipientOrAttachmentHeaderSize, state);
   MsgRecipient recipient;
   const auto text = [&](std::uint16_t id) {
     return read_bounded_string(file, path, children, id, code_page, notes, notes, state);
@@ -133,7 +133,7 @@ MsgRecipient read_recipient(const cfb::CfbFile& file, const CfbPath& path, std::
 std::uint32_t read_message_fields(const cfb::CfbFile& file, const CfbPath& path, std::size_t header_size,
                                   const std::vector<CfbChild>& children, MsgMessage& message,
                                   std::vector<std::string>& notes, MsgReadState& state) {
-  const std::vector<FixedProperty> fixed = read_fixed_properties(file, path, header_size);
+  const std::vector<FixedProperty> fixed = read_bounded_fixed_properties(file, path, header_size, state);
   const MsgCodePages pages = choose_code_pages(fixed);
   message.code_page = pages.message;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "cfb/cfb_file.h"
 #include "cfb/extract_budget.h"
+#include "msg/property_stream.h"
 
 namespace vestrim::msg {
 
@@ -38,12 +40,24 @@ struct MsgReadState {
   bool exhausted() const { return bytes.left() == 0 || walks_left == 0; }
 };
 
+// The file's bytes bound counts what is read as well as what is kept, so
+// that a forged file whose storages share one long stream is not read over
+// and over: once the bound is met nothing more is read.
+
 // read_string_property, its text counted against what the file may hold.
 // Code-page notes go to `code_page_notes`; a text past the bound is left out
-// (the empty text) with a note in `notes`.
+// (the empty text) with a note in `notes`, and nothing more is read.
 std::string read_bounded_string(const cfb::CfbFile& file, const cfb::CfbPath& path,
                                 std::span<const cfb::CfbChild> children, std::uint16_t id, std::uint32_t code_page,
                                 std::vector<std::string>& code_page_notes, std::vector<std::string>& notes,
                                 MsgReadState& state);
+
+// read_fixed_properties, what it read counted against what the file may
+// hold; none once the bound is met.
+std::vector<FixedProperty> read_bounded_fixed_properties(const cfb::CfbFile& file, const cfb::CfbPath& path,
+                                                         std::size_t header_size, MsgReadState& state);
+
+// The note of a text or data left out at the bound.
+inline constexpr char kLeftOutAtBound[] = "texts left out: the file exceeds the reader's safety limits";
 
 }  // namespace vestrim::msg
