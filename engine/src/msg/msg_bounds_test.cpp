@@ -118,6 +118,19 @@ void add_totals(const MsgMessage& m, unsigned depth, TreeTotals& totals) {
   }
 }
 
+// read_msg of `file` on a thread with a stack of 512 KiB.
+Result<MsgMessage> read_on_small_stack(const Blob& file) {
+  Result<MsgMessage> read = Error{"not read"};
+  on_small_stack([&] { read = read_msg(file); });
+  return read;
+}
+
+TreeTotals totals_of(const MsgMessage& message) {
+  TreeTotals totals;
+  add_totals(message, 0, totals);
+  return totals;
+}
+
 MsgObject attached(MsgObject message) { return MsgObject{}.int32(0x3705, 5).embed(std::move(message)); }
 
 // A message with `levels` messages attached one inside the other.
@@ -137,8 +150,7 @@ constexpr char kExtractionLimits[] =
 TEST(MsgBounds, AttachedMessagesNest64LevelsOnASmallStack) {
   const Blob file = build_msg(nested(200));
   ASSERT_FALSE(file.empty());
-  Result<MsgMessage> read = Error{""};
-  on_small_stack([&] { read = read_msg(file); });
+  Result<MsgMessage> read = read_on_small_stack(file);
   ASSERT_TRUE(read.ok());
 
   const MsgMessage* m = &*read;
@@ -162,8 +174,7 @@ TEST(MsgBounds, AtTheBoundTheAttachmentKeepsNameAndData) {
   const Blob file = build_msg(nested(65));
   Result<MsgMessage> read = read_msg(file);
   ASSERT_TRUE(read.ok());
-  TreeTotals totals;
-  add_totals(*read, 0, totals);
+  const TreeTotals totals = totals_of(*read);
   EXPECT_EQ(totals.depth, kMaxAttachedMessageDepth);
 
   const MsgMessage* m = &*read;
@@ -194,11 +205,9 @@ Blob cyclic(unsigned attachments) {
 
 TEST(MsgBounds, ACycleEndsAtTheNestingBound) {
   const Blob file = cyclic(1);
-  Result<MsgMessage> read = Error{""};
-  on_small_stack([&] { read = read_msg(file); });
+  Result<MsgMessage> read = read_on_small_stack(file);
   ASSERT_TRUE(read.ok());
-  TreeTotals totals;
-  add_totals(*read, 0, totals);
+  const TreeTotals totals = totals_of(*read);
   EXPECT_EQ(totals.depth, kMaxAttachedMessageDepth);
   EXPECT_EQ(totals.messages, kMaxAttachedMessageDepth + 1);
 
@@ -215,11 +224,9 @@ TEST(MsgBounds, ABranchingCycleStopsAtTheWalkBound) {
   // Without a bound on the walk, two attachments per level would make 2^64
   // messages.
   const Blob file = cyclic(2);
-  Result<MsgMessage> read = Error{""};
-  on_small_stack([&] { read = read_msg(file); });
+  Result<MsgMessage> read = read_on_small_stack(file);
   ASSERT_TRUE(read.ok());
-  TreeTotals totals;
-  add_totals(*read, 0, totals);
+  const TreeTotals totals = totals_of(*read);
   EXPECT_LT(totals.messages, 10000u);
   EXPECT_GT(totals.messages, kMaxAttachedMessageDepth);
   bool stopped = false;
@@ -249,8 +256,7 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
   Result<MsgMessage> read = read_msg(file);
   ASSERT_TRUE(read.ok());
   ASSERT_EQ(read->attachments.size(), kSharing + 1);
-  TreeTotals totals;
-  add_totals(*read, 0, totals);
+  const TreeTotals totals = totals_of(*read);
   const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(totals.bytes, bound);
   EXPECT_GT(totals.bytes, bound - (2u << 20));  // everything that fits is kept
@@ -307,8 +313,7 @@ TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   Result<MsgMessage> read = read_msg(file);
   ASSERT_TRUE(read.ok());
   ASSERT_EQ(read->attachments.size(), kSharing + 1);
-  TreeTotals totals;
-  add_totals(*read, 0, totals);
+  const TreeTotals totals = totals_of(*read);
   // One message's worth may pass the bound before it is counted.
   const std::uint64_t bound = cfb::ExtractBudget::for_input(file.size()).left();
   EXPECT_LE(totals.bytes, bound + (10u << 20));
