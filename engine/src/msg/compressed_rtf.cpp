@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "msg/rtf_limits.h"
+#include "msg/limits.h"
 
 namespace vestrim::msg {
 namespace {

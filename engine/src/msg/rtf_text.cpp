@@ -10,7 +10,7 @@
 #include "mime/charset.h"
 #include "mime/html_text.h"
 #include "msg/rtf_group_stack.h"
-#include "msg/rtf_limits.h"
+#include "msg/limits.h"
 
 namespace vestrim::msg {
 namespace {
