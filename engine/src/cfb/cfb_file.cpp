@@ -197,10 +197,14 @@ const CfbFile::ChildIndex& CfbFile::child_index(std::size_t storage) const {
 
 std::optional<std::size_t> CfbFile::find_entry(const CfbPath& path, std::uint8_t last_type) const {
   std::size_t current = root;
+  // One key buffer for the whole path: deep paths (nested attached messages)
+  // are looked up often, and a name of over 15 bytes would otherwise cost
+  // two allocations per level.
+  std::string key;
   for (std::size_t level = 0; level < path.size(); ++level) {
     const std::uint8_t wanted = level + 1 == path.size() ? last_type : kTypeStorage;
-    std::string key(1, static_cast<char>(wanted));
-    key += ascii_lower(path[level]);
+    key.assign(1, static_cast<char>(wanted));
+    for (const char c : path[level]) key.push_back(ascii_lower(c));
     const ChildIndex& index = child_index(current);
     const auto match = index.find(key);
     if (match == index.end()) return std::nullopt;

@@ -83,6 +83,26 @@ Result<std::uint64_t> check_streams(const std::vector<CfbStream>& streams, const
   return total;
 }
 
+// The walk collect_streams makes, with its limits, but counting rather than
+// copying: true when the tree below `storage` stays within them. A tree too
+// deep or too wide is refused before any path or data is copied; nested
+// attached messages otherwise had each level copy most of the levels below
+// it before failing on depth.
+bool within_walk_limits(const CfbFile& file, std::size_t storage, unsigned depth, std::size_t& streams,
+                        std::size_t& children_walked) {
+  if (depth > kMaxExtractDepth || streams >= kMaxExtractStreams) return false;
+  for (const std::uint32_t id : child_indices(file.entries, storage)) {
+    if (++children_walked > file.entries.size()) return false;
+    const std::uint8_t type = file.entries[id].entry_type;
+    if (type == kTypeStorage) {
+      if (!within_walk_limits(file, id, depth + 1, streams, children_walked)) return false;
+    } else if (type == kTypeStream) {
+      ++streams;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Status collect_streams(const CfbFile& file, std::size_t storage, CfbPath& prefix, std::vector<CfbStream>& out,
@@ -125,6 +145,10 @@ namespace {
 Result<std::vector<std::uint8_t>> extract_with(const CfbFile& file, const CfbPath& path, CollectState& state) {
   const std::optional<std::size_t> storage = file.find_entry(path, kTypeStorage);
   if (!storage) return Error{fmt::format("CFB storage not found: {}", join_path(path))};
+
+  std::size_t stream_count = 0;
+  std::size_t children_walked = 0;
+  if (!within_walk_limits(file, *storage, 0, stream_count, children_walked)) return limits_error();
 
   std::vector<CfbStream> streams;
   CfbPath prefix;
