@@ -154,6 +154,7 @@ std::uint32_t insert_child(std::uint32_t root, std::uint32_t id, std::vector<Cfb
 
 Result<std::vector<std::uint8_t>> build_cfb(const std::vector<CfbStream>& streams) {
   std::vector<CfbNode> nodes;
+  nodes.reserve(streams.size() + 1);  // a node per stream at least, and the root
   new_node(nodes, "Root Entry", kTypeRoot);
   // The first child of each name under each node, so that a path is found
   // without scanning every sibling of a wide storage.
