@@ -3,15 +3,10 @@
 #include <array>
 #include <cstddef>
 
+#include "base/text.h"
+
 namespace vestrim::mime {
 namespace {
-
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Base64 character values; -1 for bytes outside both alphabets. '-' and '_'
 // are the URL-safe forms of '+' and '/' (RFC 4648 §5).
@@ -45,8 +40,8 @@ std::vector<std::uint8_t> decode_quoted_printable(std::span<const std::uint8_t> 
       ++i;
       continue;
     }
-    if (i + 2 < data.size() && hex_value(data[i + 1]) >= 0 && hex_value(data[i + 2]) >= 0) {
-      out.push_back(static_cast<std::uint8_t>(hex_value(data[i + 1]) * 16 + hex_value(data[i + 2])));
+    if (i + 2 < data.size() && hex_digit_value(data[i + 1]) >= 0 && hex_digit_value(data[i + 2]) >= 0) {
+      out.push_back(static_cast<std::uint8_t>(hex_digit_value(data[i + 1]) * 16 + hex_digit_value(data[i + 2])));
       i += 3;
       continue;
     }
