@@ -134,7 +134,10 @@ MsgObject outlook_sample() {
   MsgObject chart;
   chart.int32(0x3705, 1).text(0x3707, "quotes-chart.png").binary(0x3701, bar_chart_png());
   MsgObject attached;
-  attached.int32(0x3705, 5).text(0x3001, "Minutes of the site visit").embed(std::move(minutes));
+  attached.int32(0x3705, 5)
+      .text(0x3001, "Minutes of the site visit")
+      .text(0x3707, "Minutes of the site visit.msg")
+      .embed(std::move(minutes));
   message.attachment(std::move(chart)).attachment(std::move(attached));
   return message;
 }
