@@ -18,7 +18,7 @@ esac
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libgtest-dev libfmt-dev libicu-dev
           pkg-config fonts-droid-fallback qpdf poppler-utils python3 python3-olefile
-          nlohmann-json3-dev libglib2.0-dev)
+          nlohmann-json3-dev libglib2.0-dev time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

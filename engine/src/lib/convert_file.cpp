@@ -74,7 +74,7 @@ std::optional<RunError> convert_outlook(std::span<const std::uint8_t> data, std:
 
 std::optional<RunError> convert_file(const std::filesystem::path& path, FileTally& tally, LogSink& log,
                                      MessageTarget& target) {
-  Result<std::vector<std::uint8_t>> data = read_whole_file(path);
+  Result<FileBytes> data = read_whole_file(path);
   if (!data) {
     log.write(cannot_read_line(path.native(), data.error()));
     ++tally.failed;

@@ -70,17 +70,21 @@ class SeparatePdfs final : public MessageTarget {
   // Finishes the open document, titled and named after `first`, the
   // section of the file's own message, and writes it as a new PDF.
   Result<Written> write(const Section& first) {
-    const std::vector<std::uint8_t> pdf = std::move(*doc_).finish(first.subject);
+    std::move(*doc_).finish_into(first.subject, pdf_);
     doc_.reset();
-    Result<std::string> file_name = write_pdf(writer_, first.from, first.subject, first.date, pdf);
+    Result<std::string> file_name = write_pdf(writer_, first.from, first.subject, first.date, pdf_.pieces());
+    const std::uint64_t size = pdf_.size();
+    pdf_.clear();
     if (!file_name) return std::move(file_name).take_error();
-    pdf_bytes_ += pdf.size();
-    return Written{std::move(*file_name), pdf.size()};
+    pdf_bytes_ += size;
+    return Written{std::move(*file_name), size};
   }
 
   PdfWriter writer_;
   LogSink& log_;
   std::optional<pdfout::PdfDocument> doc_;
+  // The finished PDF of the current message; its buffers serve every message.
+  pdfout::PdfFile pdf_;
   std::uint64_t pdf_bytes_ = 0;
 };
 

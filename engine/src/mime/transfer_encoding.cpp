@@ -57,8 +57,25 @@ std::vector<std::uint8_t> decode_base64(std::span<const std::uint8_t> data) {
   out.reserve(data.size() - data.size() / 4);
   std::uint32_t bits = 0;
   int pending = 0;
-  for (const std::uint8_t c : data) {
-    const std::int8_t v = kBase64Values[c];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    // Whole groups of four alphabet characters, the bulk of a line, give
+    // three bytes at once; anything else goes a character at a time.
+    if (pending == 0 && data.size() - i >= 4) {
+      const std::int8_t v0 = kBase64Values[data[i]];
+      const std::int8_t v1 = kBase64Values[data[i + 1]];
+      const std::int8_t v2 = kBase64Values[data[i + 2]];
+      const std::int8_t v3 = kBase64Values[data[i + 3]];
+      if ((v0 | v1 | v2 | v3) >= 0) {
+        bits = (static_cast<std::uint32_t>(v0) << 18) | (static_cast<std::uint32_t>(v1) << 12) |
+               (static_cast<std::uint32_t>(v2) << 6) | static_cast<std::uint32_t>(v3);
+        out.push_back(static_cast<std::uint8_t>(bits >> 16));
+        out.push_back(static_cast<std::uint8_t>(bits >> 8));
+        out.push_back(static_cast<std::uint8_t>(bits));
+        i += 3;
+        continue;
+      }
+    }
+    const std::int8_t v = kBase64Values[data[i]];
     if (v < 0) continue;
     bits = ((bits << 6) | static_cast<std::uint32_t>(v)) & 0xFFFFFFu;
     pending += 6;
