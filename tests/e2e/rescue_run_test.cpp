@@ -1,48 +1,35 @@
 // End-to-end tests of `vestrim --rescue-run`: they run the built program and
 // judge the PDFs it writes with qpdf and pdftotext.
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lib/test_temp_dir.h"
-#include "program_runner.h"
+#include "rescue_support.h"
 
 namespace vestrim {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::check_pdfs;
+using e2e::kCompoundFileSignature;
+using e2e::kProgram;
+using e2e::lines_of;
+using e2e::pdfs_in;
+using e2e::rescue;
+using e2e::RescueRun;
+using e2e::summary_shape;
+using e2e::vestrim;
 using testing::ProgramResult;
-using testing::TempDir;
 using testing::read_file;
 using testing::run_program;
 using testing::write_file;
 
-const std::string kProgram = VESTRIM_PROGRAM;
 const std::string kUsage = "usage: vestrim --rescue-run <file.eml|file.msg|file.mbox|folder> <out-dir>\n";
-const std::string kCompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-
-ProgramResult vestrim(const std::vector<std::string>& args) { return run_program(kProgram, args); }
-
-ProgramResult rescue(const fs::path& input, const fs::path& out) {
-  return vestrim({"--rescue-run", input.string(), out.string()});
-}
-
-std::string find_tool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (::access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
-  }
-  return {};
-}
 
 std::string message(const std::string& from, const std::string& subject, const std::string& body) {
   return "From: " + from + "\nTo: someone@example.net\nDate: Mon, 2 Mar 2020 10:00:00 +0000\nSubject: " + subject +
@@ -55,76 +42,12 @@ std::string mailbox(const std::vector<std::string>& messages) {
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The SUMMARY line with its time and rate blanked out.
-std::string summary_shape(const std::string& line) {
-  static const std::regex time(R"( in \d+\.\d{3} s \(\d+\.\d msg/s\);)");
-  return std::regex_replace(line, time, " in T s (R msg/s);");
-}
-
 std::string summary(int inputs, int read, int failed, int messages, const std::string& bytes) {
   return "SUMMARY: " + std::to_string(inputs) + " input file(s), " + std::to_string(read) + " read, " +
          std::to_string(failed) + " failed, " + std::to_string(messages) + " message(s) -> " + bytes +
          " PDF byte(s) in T s (R msg/s); messages with unsupported characters: 0 (0 chars in total, each "
          "printed as '?')";
 }
-
-std::vector<fs::path> pdfs_in(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// qpdf's warnings about picture data that does not decode: a broken JPEG in a
-// mail is placed as it came, so only the picture is damaged, not the file.
-bool only_picture_data_warnings(const std::string& report) {
-  for (const auto& line : lines_of(report)) {
-    if (line.starts_with("WARNING: ") && line.find("error decoding stream data") == std::string::npos &&
-        line.find("stream will be re-processed without filtering") == std::string::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Every file in `dir` is a PDF that qpdf finds sound; returns their text.
-// `broken_pictures_allowed`: for mails from the wild, whose pictures may be damaged.
-std::string check_pdfs(const fs::path& dir, bool broken_pictures_allowed = false) {
-  const std::string qpdf = find_tool("qpdf");
-  const std::string pdftotext = find_tool("pdftotext");
-  std::string text;
-  for (const auto& pdf : pdfs_in(dir)) {
-    if (!qpdf.empty()) {
-      const ProgramResult check = run_program(qpdf, {"--check", pdf.string()});
-      const bool tolerated =
-          broken_pictures_allowed && check.exit_code == 3 && only_picture_data_warnings(check.out + check.err);
-      if (!tolerated) {
-        EXPECT_EQ(check.exit_code, 0) << pdf << "\n" << check.out << check.err;
-      }
-    }
-    if (!pdftotext.empty()) {
-      const ProgramResult extract = run_program(pdftotext, {"-enc", "UTF-8", pdf.string(), "-"});
-      EXPECT_EQ(extract.exit_code, 0) << pdf << extract.err;
-      text += extract.out;
-    }
-  }
-  return text;
-}
-
-class RescueRun : public ::testing::Test {
- protected:
-  TempDir tmp;
-  fs::path in = tmp / "in";
-  fs::path out = tmp / "out";
-  void SetUp() override { fs::create_directory(in); }
-};
 
 TEST_F(RescueRun, UsageErrorsWriteOnlyTheUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
@@ -299,7 +222,8 @@ TEST_F(RescueRun, FailedAndWrittenFilesTogetherGiveAReport) {
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
   EXPECT_TRUE(lines[0].starts_with("good.eml: -> ")) << lines[0];
-  EXPECT_EQ(lines[1], "outlook.msg: cannot convert: Outlook .msg files are not supported yet");
+  EXPECT_EQ(lines[1],
+            "outlook.msg: CFB container but not readable as .msg: unsupported CFB sector shift 0 (expected 9 or 12)");
   EXPECT_TRUE(lines[2].starts_with("tiny.msg: -> - _no subject_ -.pdf (")) << lines[2];
   EXPECT_TRUE(summary_shape(lines[3]).starts_with("SUMMARY: 3 input file(s), 2 read, 1 failed, 2 message(s) -> "))
       << lines[3];
@@ -340,15 +264,22 @@ TEST_F(RescueRun, BundledSamplesConvert) {
   const ProgramResult r = rescue("samples", out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 9u) << r.out;  // 4 messages, a mailbox line and 3 messages, SUMMARY
+  ASSERT_EQ(lines.size(), 10u) << r.out;  // 5 messages, a mailbox line and 3 messages, SUMMARY
   EXPECT_NE(lines[6].find("| images inline 2 | attachments embedded 3 |"), std::string::npos) << r.out;
-  EXPECT_TRUE(summary_shape(lines[8]).starts_with("SUMMARY: 5 input file(s), 5 read, 0 failed, 7 message(s)"));
+  EXPECT_TRUE(lines[7].starts_with("outlook-sample.msg: .msg [IPM.Note] -> ")) << lines[7];
+  EXPECT_NE(lines[7].find("| recipients 2 | attachments embedded 3 | images inline 1 | nested messages 1 |"),
+            std::string::npos)
+      << lines[7];
+  EXPECT_TRUE(summary_shape(lines[9]).starts_with("SUMMARY: 6 input file(s), 6 read, 0 failed, 8 message(s)"));
   EXPECT_EQ(r.out.find("notes:"), std::string::npos) << r.out;
-  EXPECT_EQ(pdfs_in(out).size(), 7u);
+  EXPECT_EQ(pdfs_in(out).size(), 8u);
   const std::string text = check_pdfs(out);
   for (const char* expected : {"Quarterly plan, first draft", "grace@example.net", "quarterly plan. Three points",
                                "March news", "Garden chairs & tables", "site-photo.jpg", "floor-plan.pdf",
-                               "Καλημέρα κόσμε", "Здравствуйте", "你好", "Great, see you then."}) {
+                               "Καλημέρα κόσμε", "Здравствуйте", "你好", "Great, see you then.",
+                               "Site photos and the visit minutes (Outlook sample)", "quotes-chart.png",
+                               "level 1 — rendered inline", "Minutes of the site visit on Monday.",
+                               "measurements.txt"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
 }

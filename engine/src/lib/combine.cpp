@@ -28,9 +28,13 @@ class OneDocument final : public MessageTarget {
 
   std::optional<RunError> take_message(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                                        const Section& section) override {
-    if (!title_) title_ = section.subject;
-    ++sections_taken_;
-    log_.write(section_line(display_name, mailbox_number, sections_taken_, section));
+    log_.write(section_line(display_name, mailbox_number, take(section), section));
+    return std::nullopt;
+  }
+
+  std::optional<RunError> take_outlook(std::string_view display_name, const msg::MsgMessage& message,
+                                       const std::vector<Section>& sections) override {
+    log_.write(msg_section_line(display_name, message, take(sections.front()), sections));
     return std::nullopt;
   }
 
@@ -52,7 +56,15 @@ class OneDocument final : public MessageTarget {
   LogSink& log_;
   pdfout::PdfDocument doc_;
   std::optional<std::string> title_;  // unset until the first message is taken
-  std::uint64_t sections_taken_ = 0;
+  std::uint64_t messages_taken_ = 0;
+
+  // Counts one message, whose own section is `first`, and returns its
+  // ordinal; a .msg file's attached messages take none. The first message
+  // taken gives the title.
+  std::uint64_t take(const Section& first) {
+    if (!title_) title_ = first.subject;
+    return ++messages_taken_;
+  }
 };
 
 // "name (n).ext" beside `path`, or "name (n)" when it has no extension; a

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/engine.h"
+#include "lib/outlook_fixtures.h"
 #include "lib/test_temp_dir.h"
 #include "pdfout/test_support.h"
 
@@ -188,6 +189,42 @@ TEST_F(Combine, SectionsFollowTheGivenOrderAndAMailboxGivenSecondNumbersOn) {
   EXPECT_EQ(pdf_info(out, "Pages"), "5");
 }
 
+// A .msg file is one message however many messages are attached to it: they
+// follow it as sections but take no ordinal and do not count in the title.
+TEST_F(Combine, AnOutlookMessageIsOneMessageAndItsAttachedMessagesFollowIt) {
+  testing::MsgObject parent = testing::msg_note("Parent", "parent body");
+  parent.attachment(testing::msg_message_attachment("first.msg", testing::msg_note("First", "first child body")))
+      .attachment(testing::msg_message_attachment("second.msg", testing::msg_note("Second", "second child body")));
+  const std::string msg = file("parent.msg", testing::msg_file(parent));
+  const std::string eml = file("after.eml", message("Subject: After\n", "after body"));
+  const fs::path out = dir / "out.pdf";
+  const RunOutcome outcome = combine_into({msg, eml}, out);
+  ASSERT_TRUE(std::holds_alternative<RunReport>(outcome)) << std::get<RunError>(outcome).message;
+  const auto& report = std::get<RunReport>(outcome);
+  EXPECT_EQ(report, (RunReport{2, 2, 0, 2, 1, fs::file_size(out)}));
+
+  const std::vector<std::string> lines = lines_of(log.text());
+  ASSERT_EQ(lines.size(), 4u) << log.text();
+  EXPECT_EQ(lines[0],
+            "parent.msg: .msg [IPM.Note] -> section 1 | body from body (11 chars) | recipients 0 | "
+            "attachments embedded 2 | images inline 0 | nested messages 2 | unsupported chars 0");
+  EXPECT_EQ(lines[1].substr(0, 25), "after.eml: -> section 2 |");
+  EXPECT_EQ(lines[2], "COMBINED: 2 message(s) -> " + out.string() + " (" + std::to_string(report.pdf_bytes) +
+                          " bytes)");
+  EXPECT_EQ(lines[3].substr(0, 59), "SUMMARY: 2 input file(s), 2 read, 0 failed, 2 message(s) ->");
+
+  expect_sound_pdf(out);
+  EXPECT_EQ(pdf_title(out), "Parent (+1)");
+  EXPECT_EQ(pdf_info(out, "Pages"), "4");
+  const std::string text = run_tool("pdftotext " + quoted(out) + " -").output;
+  std::size_t at = 0;
+  for (const char* body : {"parent body", "first child body", "second child body", "after body"}) {
+    const std::size_t found = text.find(body, at);
+    ASSERT_NE(found, std::string::npos) << body << " missing or out of order in:\n" << text;
+    at = found;
+  }
+}
+
 TEST_F(Combine, AttachmentsOfEveryMessageAreEmbeddedInTheOneDocument) {
   if (!have_tool("pdfdetach")) GTEST_SKIP() << "pdfdetach missing";
   const auto with_attachment = [](const std::string& subject, const std::string& content) {
@@ -227,7 +264,8 @@ TEST_F(Combine, FilesThatCannotBeReadAreLoggedAndTheCallGoesOn) {
   EXPECT_EQ(lines[0], folder + ": cannot read: Is a directory");
   EXPECT_EQ(lines[1].substr(0, 24), "good.eml: -> section 1 |");
   EXPECT_EQ(lines[2], missing + ": cannot read: No such file or directory");
-  EXPECT_EQ(lines[3], "mail.msg: cannot convert: Outlook .msg files are not supported yet");
+  EXPECT_EQ(lines[3],
+            "mail.msg: CFB container but not readable as .msg: unsupported CFB sector shift 0 (expected 9 or 12)");
   EXPECT_EQ(lines[4].substr(0, 10), "COMBINED: ");
   EXPECT_EQ(lines[5].substr(0, 44), "SUMMARY: 4 input file(s), 1 read, 3 failed, ");
   EXPECT_EQ(pdf_title(out), "Kept");
@@ -246,7 +284,7 @@ TEST_F(Combine, WhenEveryFileFailsNothingIsWritten) {
             "none of the chosen files could be read as an email — nothing was written");
   EXPECT_EQ(log.text(), folder + ": cannot read: Is a directory\n" + missing +
                             ": cannot read: No such file or directory\n"
-                            "mail.msg: cannot convert: Outlook .msg files are not supported yet\n" +
+                            "mail.msg: CFB container but not readable as .msg: unsupported CFB sector shift 0 (expected 9 or 12)\n" +
                             missing + ": cannot read: No such file or directory\n");
   EXPECT_FALSE(fs::exists(out));
 }

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/utf8.h"
 #include "lib/mail_format.h"
 #include "lib/progress_lines.h"
 #include "lib/read_file.h"
 #include "lib/render_eml.h"
+#include "lib/render_msg.h"
 #include "mime/mbox.h"
+#include "msg/msg_reader.h"
 #include "pdfout/layout.h"
 
 namespace vestrim::lib {
@@ -47,13 +47,26 @@ std::optional<RunError> convert_messages(std::span<const std::uint8_t> data, std
 }
 
 // Every Outlook message, for run and combine alike, goes through here and
-// only here: reading it, rendering its sections into
-// target.next_document() and handing them to the target belong in this one
-// place. Until the reader is built the file is reported and counted as
-// failed, and the call goes on.
-std::optional<RunError> convert_outlook(std::string_view display_name, FileTally& tally, LogSink& log) {
-  log.write(fmt::format("{}: cannot convert: Outlook .msg files are not supported yet\n", display_name));
-  ++tally.failed;
+// only here: one message and its attached messages, depth first, become the
+// sections of one turn of the target.
+std::optional<RunError> convert_outlook(std::span<const std::uint8_t> data, std::string_view display_name,
+                                        FileTally& tally, LogSink& log, MessageTarget& target) {
+  Result<msg::MsgMessage> message = msg::read_msg(data);
+  if (!message) {
+    log.write(not_msg_line(display_name, message.error()));
+    ++tally.failed;
+    return std::nullopt;
+  }
+  pdfout::PdfDocument& doc = target.next_document();
+  std::vector<Section> sections;
+  render_msg(*message, doc, sections, 0);
+  for (const Section& section : sections) pdfout::add_section(doc, section);
+  if (auto error = target.take_outlook(display_name, *message, sections)) return error;
+  const std::uint64_t unsupported = unsupported_chars_of(sections);
+  tally.unsupported_chars += unsupported;
+  if (unsupported > 0) ++tally.messages_with_unsupported;
+  ++tally.read;
+  ++tally.messages;
   return std::nullopt;
 }
 
@@ -70,7 +83,7 @@ std::optional<RunError> convert_file(const std::filesystem::path& path, FileTall
   const std::string display_name = lossy_utf8(path.filename().native());
   switch (detect_format(*data, display_name)) {
     case MailFormat::Outlook:
-      return convert_outlook(display_name, tally, log);
+      return convert_outlook(*data, display_name, tally, log, target);
     case MailFormat::Mailbox:
       return convert_messages(*data, display_name, true, tally, log, target);
     case MailFormat::Message:

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "lib/engine.h"
 #include "lib/log_sink.h"
 #include "lib/section.h"
+#include "msg/msg_message.h"
 
 namespace vestrim::pdfout {
 class PdfDocument;
@@ -42,10 +44,16 @@ class MessageTarget {
   [[nodiscard]] virtual std::optional<RunError> take_message(std::string_view display_name,
                                                              std::optional<std::uint64_t> mailbox_number,
                                                              const Section& section) = 0;
+  // One Outlook message has been rendered into next_document() and laid out
+  // as `sections`: its own first, then its attached messages depth first.
+  // An error stops the call at once.
+  [[nodiscard]] virtual std::optional<RunError> take_outlook(std::string_view display_name,
+                                                             const msg::MsgMessage& message,
+                                                             const std::vector<Section>& sections) = 0;
 };
 
 // Reads the file at `path` and hands each of its messages to `target`,
-// logging the file's own lines (cannot read, mailbox count, rejection) and
+// logging the file's own lines (cannot read, mailbox count, not a .msg) and
 // counting it in `tally`. Returns the target's error, which ends the call.
 [[nodiscard]] std::optional<RunError> convert_file(const std::filesystem::path& path, FileTally& tally,
                                                    LogSink& log, MessageTarget& target);

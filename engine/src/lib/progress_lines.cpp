@@ -31,6 +31,10 @@ std::string cannot_read_line(std::string_view path, std::string_view reason) {
   return fmt::format("{}: cannot read: {}\n", lossy_utf8(path), reason);
 }
 
+std::string not_msg_line(std::string_view display_name, std::string_view reason) {
+  return fmt::format("{}: CFB container but not readable as .msg: {}\n", display_name, reason);
+}
+
 std::string mailbox_line(std::string_view display_name, std::uint64_t messages) {
   return fmt::format("{}: mbox with {} message(s)\n", display_name, messages);
 }
@@ -49,7 +53,45 @@ std::string eml_line(std::string_view display_name, std::optional<std::uint64_t>
       notes_suffix(section.notes));
 }
 
+// The line of one Outlook message; `destination` says where it went. The
+// first section is the message's own.
+std::string outlook_line(std::string_view display_name, const msg::MsgMessage& message,
+                         std::string_view destination, const std::vector<Section>& sections) {
+  std::uint64_t embedded = 0;
+  std::uint64_t images = 0;
+  std::vector<std::string> notes;
+  for (const Section& section : sections) {
+    embedded += section.embedded_files.size();
+    images += section.images.size();
+    notes.insert(notes.end(), section.notes.begin(), section.notes.end());
+  }
+  const Section empty;
+  const Section& own = sections.empty() ? empty : sections.front();
+  const std::uint64_t nested = sections.empty() ? 0 : sections.size() - 1;
+  return fmt::format(
+      "{}: .msg [{}] -> {} | body from {} ({} chars) | recipients {} | attachments embedded {} | "
+      "images inline {} | nested messages {} | unsupported chars {}{}\n",
+      display_name, message.message_class, destination, own.body_source, count_chars(own.body),
+      message.recipients.size(), embedded, images, nested, unsupported_chars_of(sections), notes_suffix(notes));
+}
+
 }  // namespace
+
+std::uint64_t unsupported_chars_of(const std::vector<Section>& sections) {
+  std::uint64_t sum = 0;
+  for (const Section& section : sections) sum += section.unsupported_chars;
+  return sum;
+}
+
+std::string msg_file_line(std::string_view display_name, const msg::MsgMessage& message,
+                          std::string_view file_name, std::uint64_t pdf_size, const std::vector<Section>& sections) {
+  return outlook_line(display_name, message, fmt::format("{} ({} bytes)", file_name, pdf_size), sections);
+}
+
+std::string msg_section_line(std::string_view display_name, const msg::MsgMessage& message, std::uint64_t ordinal,
+                             const std::vector<Section>& sections) {
+  return outlook_line(display_name, message, fmt::format("section {}", ordinal), sections);
+}
 
 std::string message_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                          std::string_view file_name, std::uint64_t pdf_size, const Section& section) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/section.h"
+#include "msg/msg_message.h"
 
 namespace vestrim::lib {
 
@@ -21,6 +22,9 @@ std::string notes_suffix(const std::vector<std::string>& notes);
 
 // "<path>: cannot read: <reason>"
 std::string cannot_read_line(std::string_view path, std::string_view reason);
+
+// "<name>: CFB container but not readable as .msg: <reason>"
+std::string not_msg_line(std::string_view display_name, std::string_view reason);
 
 // "<name>: mbox with <n> message(s)"
 std::string mailbox_line(std::string_view display_name, std::uint64_t messages);
@@ -34,6 +38,20 @@ std::string message_line(std::string_view display_name, std::optional<std::uint6
 // `ordinal`-th message; `mailbox_number` as for message_line.
 std::string section_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                          std::uint64_t ordinal, const Section& section);
+
+// The line for one converted Outlook message, rendered as `sections`: its
+// own first, then its attached messages. The notes are those of every
+// section, in section order.
+std::string msg_file_line(std::string_view display_name, const msg::MsgMessage& message,
+                          std::string_view file_name, std::uint64_t pdf_size, const std::vector<Section>& sections);
+
+// The line for one Outlook message put into a combined document as its
+// `ordinal`-th message; its attached messages take no ordinal.
+std::string msg_section_line(std::string_view display_name, const msg::MsgMessage& message, std::uint64_t ordinal,
+                             const std::vector<Section>& sections);
+
+// The sum of the sections' unsupported characters.
+std::uint64_t unsupported_chars_of(const std::vector<Section>& sections);
 
 // "COMBINED: <n> message(s) -> <path> (<size> bytes)"
 std::string combined_line(std::uint64_t messages, std::string_view path, std::uint64_t pdf_size);

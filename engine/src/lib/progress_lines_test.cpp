@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,30 @@ TEST(ProgressLines, MessageLineCountsCharactersAndJoinsNotes) {
   EXPECT_EQ(message_line("x.eml", std::nullopt, "a.pdf", 1, section),
             "x.eml: -> a.pdf (1 bytes) | body from text/plain (7 chars) | parts 3 | images inline 1 | "
             "attachments embedded 2 | unsupported chars 4 | notes: first; second\n");
+}
+
+// The Outlook line reports the file's own section for the body and adds up
+// the rest over every section, attached messages included.
+TEST(ProgressLines, OutlookLineAddsUpAllSectionsAndKeepsTheirNotesInOrder) {
+  msg::MsgMessage message;
+  message.message_class = "IPM.Note";
+  message.recipients.resize(3);
+  std::vector<Section> sections(3);
+  sections[0].body = "héllo";
+  sections[0].body_source = "rtf";
+  sections[0].embedded_files.resize(2);
+  sections[0].notes = {"own"};
+  sections[1].body = "a longer body that is not counted";
+  sections[1].images.resize(1);
+  sections[1].embedded_files.resize(1);
+  sections[1].unsupported_chars = 2;
+  sections[2].notes = {"third a", "third b"};
+  sections[2].unsupported_chars = 1;
+  const std::string tail = " | body from rtf (5 chars) | recipients 3 | attachments embedded 3 | images inline 1 | "
+                           "nested messages 2 | unsupported chars 3 | notes: own; third a; third b\n";
+  EXPECT_EQ(msg_file_line("m.msg", message, "a.pdf", 99, sections), "m.msg: .msg [IPM.Note] -> a.pdf (99 bytes)" + tail);
+  EXPECT_EQ(msg_section_line("m.msg", message, 4, sections), "m.msg: .msg [IPM.Note] -> section 4" + tail);
+  EXPECT_EQ(unsupported_chars_of(sections), 3u);
 }
 
 TEST(ProgressLines, SummaryPrintsFixedDecimals) {

@@ -44,15 +44,17 @@ class SeparatePdfs final : public MessageTarget {
 
   std::optional<RunError> take_message(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                                        const Section& section) override {
-    std::move(*doc_).finish_into(section.subject, pdf_);
-    doc_.reset();
-    Result<std::string> file_name =
-        write_pdf(writer_, section.from, section.subject, section.date, pdf_.pieces());
-    const std::uint64_t size = pdf_.size();
-    pdf_.clear();
-    if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
-    log_.write(message_line(display_name, mailbox_number, *file_name, size, section));
-    pdf_bytes_ += size;
+    Result<Written> written = write(section);
+    if (!written) return RunError::aborted(std::move(written).take_error().message);
+    log_.write(message_line(display_name, mailbox_number, written->file_name, written->size, section));
+    return std::nullopt;
+  }
+
+  std::optional<RunError> take_outlook(std::string_view display_name, const msg::MsgMessage& message,
+                                       const std::vector<Section>& sections) override {
+    Result<Written> written = write(sections.front());
+    if (!written) return RunError::aborted(std::move(written).take_error().message);
+    log_.write(msg_file_line(display_name, message, written->file_name, written->size, sections));
     return std::nullopt;
   }
 
@@ -60,6 +62,24 @@ class SeparatePdfs final : public MessageTarget {
   std::uint64_t pdf_bytes() const { return pdf_bytes_; }
 
  private:
+  struct Written {
+    std::string file_name;
+    std::uint64_t size = 0;
+  };
+
+  // Finishes the open document, titled and named after `first`, the
+  // section of the file's own message, and writes it as a new PDF.
+  Result<Written> write(const Section& first) {
+    std::move(*doc_).finish_into(first.subject, pdf_);
+    doc_.reset();
+    Result<std::string> file_name = write_pdf(writer_, first.from, first.subject, first.date, pdf_.pieces());
+    const std::uint64_t size = pdf_.size();
+    pdf_.clear();
+    if (!file_name) return std::move(file_name).take_error();
+    pdf_bytes_ += size;
+    return Written{std::move(*file_name), size};
+  }
+
   PdfWriter writer_;
   LogSink& log_;
   std::optional<pdfout::PdfDocument> doc_;

@@ -1,0 +1,10 @@
+# Runs the generator and fails when its output differs from the committed file.
+execute_process(COMMAND ${GENERATOR} ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the generator failed (${status})")
+endif()
+file(SHA256 ${SCRATCH} made)
+file(SHA256 ${COMMITTED} committed)
+if(NOT made STREQUAL committed)
+  message(FATAL_ERROR "${COMMITTED} is not what the generator makes: run it again and commit the file")
+endif()
