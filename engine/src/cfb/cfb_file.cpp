@@ -196,12 +196,20 @@ const CfbFile::ChildIndex& CfbFile::child_index(std::size_t storage) const {
 }
 
 std::optional<std::size_t> CfbFile::find_entry(const CfbPath& path, std::uint8_t last_type) const {
-  std::size_t current = root;
+  // Readers look up many names below one storage in a row: the storages of
+  // the last path found are remembered, and a path that starts with the same
+  // names (byte for byte, so the same look-ups) starts from there.
+  std::size_t level = 0;
+  while (level + 1 < path.size() && level < found_storages_.size() && path[level] == found_storages_[level].first) {
+    ++level;
+  }
+  found_storages_.resize(level);
+  std::size_t current = level == 0 ? root : found_storages_[level - 1].second;
   // One key buffer for the whole path: deep paths (nested attached messages)
   // are looked up often, and a name of over 15 bytes would otherwise cost
   // two allocations per level.
   std::string key;
-  for (std::size_t level = 0; level < path.size(); ++level) {
+  for (; level < path.size(); ++level) {
     const std::uint8_t wanted = level + 1 == path.size() ? last_type : kTypeStorage;
     key.assign(1, static_cast<char>(wanted));
     for (const char c : path[level]) key.push_back(ascii_lower(c));
@@ -209,6 +217,7 @@ std::optional<std::size_t> CfbFile::find_entry(const CfbPath& path, std::uint8_t
     const auto match = index.find(key);
     if (match == index.end()) return std::nullopt;
     current = match->second;
+    if (wanted == kTypeStorage) found_storages_.emplace_back(path[level], current);
   }
   return current;
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -81,6 +82,9 @@ class CfbFile {
   const ChildIndex& child_index(std::size_t storage) const;
 
   mutable std::unordered_map<std::size_t, ChildIndex> child_indexes_;
+  // The storages the last look-up passed through, from the root down: each
+  // name as given and the entry it led to.
+  mutable std::vector<std::pair<std::string, std::size_t>> found_storages_;
   mutable std::size_t indexed_children_ = 0;  // keys held in child_indexes_
 };
 

@@ -297,6 +297,35 @@ TEST(CfbLookup, PathsMatchAsciiCaseInsensitively) {
   }
 }
 
+// Look-ups start from the storages the previous one passed through when the
+// path begins with the same names: a sequence that moves between siblings,
+// changes case, fails half-way and comes back gets what fresh look-ups get.
+TEST(CfbLookup, LookUpsInARowGiveWhatEachGivesAlone) {
+  std::vector<CfbStream> streams = {{{"A", "B", "s1"}, {1}}, {{"A", "B", "s2"}, {2}}, {{"A", "C", "s3"}, {3}},
+                                    {{"A", "C", "B"}, {4}}};
+  const Blob bytes = *build_cfb(streams);
+  const Result<CfbFile> file = CfbFile::open(bytes);
+  ASSERT_TRUE(file.ok()) << file.error();
+  struct Case {
+    CfbPath path;
+    std::optional<Blob> expected;
+  };
+  const Case cases[] = {
+      {{"A", "B", "s1"}, Blob{1}}, {{"A", "C", "s3"}, Blob{3}}, {{"A", "B", "s2"}, Blob{2}},
+      {{"a", "b", "S1"}, Blob{1}}, {{"A", "X", "s1"}, std::nullopt}, {{"A", "B", "s1"}, Blob{1}},
+      {{"A", "B"}, std::nullopt},  {{"A", "C", "B"}, Blob{4}},       {{"A", "C", "B", "s1"}, std::nullopt},
+      {{"A", "B", "s2"}, Blob{2}},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& n : c.path) label += "/" + n;
+    EXPECT_EQ(file->read_stream(c.path), c.expected) << label;
+    EXPECT_EQ(CfbFile::open(bytes)->read_stream(c.path), c.expected) << label << " alone";
+  }
+  EXPECT_EQ(file->list_storage({"A", "B"}), (std::vector<CfbChild>{{"s1", false}, {"s2", false}}));
+  EXPECT_EQ(file->list_storage({"A", "C"}), (std::vector<CfbChild>{{"B", false}, {"s3", false}}));
+}
+
 TEST(CfbLookup, ListingIsSortedByNameBytes) {
   const Blob bytes = lookup_file();
   const Result<CfbFile> file = CfbFile::open(bytes);
