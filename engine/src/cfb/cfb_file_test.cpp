@@ -272,15 +272,23 @@ Blob lookup_file() {
   return *build_cfb(streams);
 }
 
+// A path read as a stream, and what it should give; a failing row names its path.
+struct LookupCase {
+  CfbPath path;
+  std::optional<Blob> expected;
+};
+
+std::string path_label(const CfbPath& path) {
+  std::string label;
+  for (const std::string& n : path) label += "/" + n;
+  return label;
+}
+
 TEST(CfbLookup, PathsMatchAsciiCaseInsensitively) {
   const Blob bytes = lookup_file();
   const Result<CfbFile> file = CfbFile::open(bytes);
   ASSERT_TRUE(file.ok()) << file.error();
-  struct Case {
-    CfbPath path;
-    std::optional<Blob> expected;
-  };
-  const Case cases[] = {
+  const LookupCase cases[] = {
       {{"sub", "INNER"}, Blob{7, 8}},
       {{"AbC"}, Blob{1}},
       {{"\xC3\x89T\xC3\x89"}, std::nullopt},  // non-ASCII letters are not folded
@@ -290,11 +298,7 @@ TEST(CfbLookup, PathsMatchAsciiCaseInsensitively) {
       {{}, std::nullopt},
       {{"missing"}, std::nullopt},
   };
-  for (const Case& c : cases) {
-    std::string label;
-    for (const std::string& n : c.path) label += "/" + n;
-    EXPECT_EQ(file->read_stream(c.path), c.expected) << label;
-  }
+  for (const LookupCase& c : cases) EXPECT_EQ(file->read_stream(c.path), c.expected) << path_label(c.path);
 }
 
 // Look-ups start from the storages the previous one passed through when the
@@ -306,21 +310,15 @@ TEST(CfbLookup, LookUpsInARowGiveWhatEachGivesAlone) {
   const Blob bytes = *build_cfb(streams);
   const Result<CfbFile> file = CfbFile::open(bytes);
   ASSERT_TRUE(file.ok()) << file.error();
-  struct Case {
-    CfbPath path;
-    std::optional<Blob> expected;
-  };
-  const Case cases[] = {
+  const LookupCase cases[] = {
       {{"A", "B", "s1"}, Blob{1}}, {{"A", "C", "s3"}, Blob{3}}, {{"A", "B", "s2"}, Blob{2}},
       {{"a", "b", "S1"}, Blob{1}}, {{"A", "X", "s1"}, std::nullopt}, {{"A", "B", "s1"}, Blob{1}},
       {{"A", "B"}, std::nullopt},  {{"A", "C", "B"}, Blob{4}},       {{"A", "C", "B", "s1"}, std::nullopt},
       {{"A", "B", "s2"}, Blob{2}},
   };
-  for (const Case& c : cases) {
-    std::string label;
-    for (const std::string& n : c.path) label += "/" + n;
-    EXPECT_EQ(file->read_stream(c.path), c.expected) << label;
-    EXPECT_EQ(CfbFile::open(bytes)->read_stream(c.path), c.expected) << label << " alone";
+  for (const LookupCase& c : cases) {
+    EXPECT_EQ(file->read_stream(c.path), c.expected) << path_label(c.path);
+    EXPECT_EQ(CfbFile::open(bytes)->read_stream(c.path), c.expected) << path_label(c.path) << " alone";
   }
   EXPECT_EQ(file->list_storage({"A", "B"}), (std::vector<CfbChild>{{"s1", false}, {"s2", false}}));
   EXPECT_EQ(file->list_storage({"A", "C"}), (std::vector<CfbChild>{{"B", false}, {"s3", false}}));
