@@ -12,9 +12,9 @@
 # A crash, an input slower than 1 s, an allocation over 2 GiB or a leak
 # fails the run: the input is kept in fuzz-findings/ and the script exits 1.
 # libFuzzer's timeout is wall time, so on a loaded machine a fast input can
-# trip it while the allocator stalls; a timed-out input is therefore run
-# again on its own three times, and only when one of those runs also takes
-# 1 s or more is it a finding. Otherwise it is kept as
+# trip it while the allocator stalls or other work takes the cores; a
+# timed-out input is therefore run again on its own three times, and only
+# when the fastest of those runs also takes 1 s or more is it a finding. Otherwise it is kept as
 # fuzz-findings/NAME-stall-HASH and the target resumes from its corpus for
 # the time and runs left.
 #
@@ -61,11 +61,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings
 
-# Succeeds when `input` runs in under 1 s each of three times on its own.
+# Succeeds when `input`, run three times on its own without failing, takes
+# under 1 s at least once: the fastest run is the one least disturbed.
 replays_fast() {  # binary input
   local times
   times=$("$1" "$2" "$2" "$2" 2>&1 | sed -nE 's/^Executed .* in ([0-9]+) ms$/\1/p') || return 1
-  [ "$(wc -l <<<"$times")" -eq 3 ] && ! grep -qvE '^[0-9]{1,3}$' <<<"$times"
+  [ "$(wc -l <<<"$times")" -eq 3 ] && grep -qE '^[0-9]{1,3}$' <<<"$times"
 }
 
 # Runs one target until its time or runs are spent or it finds something;
