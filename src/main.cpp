@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "rescue_run.h"
+#include "window/window_app.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
@@ -10,7 +10,5 @@ int main(int argc, char** argv) {
   for (const auto& arg : args) {
     if (arg == vestrim::app::kRescueOption) return vestrim::app::rescue_run(args);
   }
-  // The window application comes with a later change.
-  std::fputs("vestrim: the window is not built yet; use --rescue-run <input> <out-dir>\n", stderr);
-  return 2;
+  return vestrim::window::run_window_app(args);
 }
