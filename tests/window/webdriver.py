@@ -25,7 +25,7 @@ class Driver:
 
     def __init__(self):
         self.port = free_port()
-        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=None,
+        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
                                         stderr=None)
         self.url = f"http://127.0.0.1:{self.port}"
         deadline = time.monotonic() + 20
