@@ -4,7 +4,8 @@
 #   ./setup.sh          install what is missing, build build/vestrim
 #   ./setup.sh --test   the same, then build and run every test twice: once
 #                       with g++, once with clang under AddressSanitizer and
-#                       UndefinedBehaviorSanitizer (build-asan/)
+#                       UndefinedBehaviorSanitizer (build-asan/); then run
+#                       every fuzz target briefly (build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -58,4 +59,6 @@ if [ "$mode" = test ]; then
   echo "== tests (clang, address and undefined-behaviour sanitizers) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  echo "== fuzz targets, 10 s each =="
+  fuzz/campaign.sh 10
 fi

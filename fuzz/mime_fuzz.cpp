@@ -1,16 +1,12 @@
-// One input through the whole MIME reader: as a message, as a mailbox whose
-// messages are parsed in turn, and as HTML.
+// One input as a whole RFC 5322 message: header block, encoded words,
+// MIME structure, transfer encodings and charsets.
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "mime/mime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> input(data, size);
-  (void)vestrim::mime::parse_message(input);
-  for (const auto message : vestrim::mime::split_mbox(input)) (void)vestrim::mime::parse_message(message);
-  (void)vestrim::mime::html_to_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  (void)vestrim::mime::parse_message(std::span<const std::uint8_t>(data, size));
   return 0;
 }

@@ -1,5 +1,7 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line,
 // or every file inside a named folder, goes through LLVMFuzzerTestOneInput once.
+// A folder that does not exist (the shared corpus outside a full checkout) is
+// passed over with a line saying so.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +32,10 @@ int main(int argc, char** argv) {
   std::size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg(argv[i]);
-    if (std::filesystem::is_directory(arg)) {
+    std::error_code error;
+    if (!std::filesystem::exists(arg, error)) {
+      std::printf("%s not found; passed over\n", arg.c_str());
+    } else if (std::filesystem::is_directory(arg)) {
       for (const auto& entry : std::filesystem::directory_iterator(arg)) {
         if (entry.is_regular_file()) {
           failures += replay_file(entry.path());

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "cfb/format.h"
 #include "cfb/limits.h"
 
@@ -173,16 +174,37 @@ std::vector<std::uint8_t> CfbFile::read_entry_data(const CfbDirEntry& entry) con
   return out;
 }
 
+const CfbFile::ChildIndex& CfbFile::child_index(std::size_t storage) const {
+  if (const auto it = child_indexes_.find(storage); it != child_indexes_.end()) return it->second;
+  const std::vector<std::uint32_t> children = child_indices(entries, storage);
+  // In a sound file every entry has one parent, so all indexes together hold
+  // at most one key per entry; a forged file whose storages share subtrees
+  // could hold many more, and then the indexes start over.
+  if (indexed_children_ + children.size() > kMaxIndexedChildren) {
+    child_indexes_.clear();
+    indexed_children_ = 0;
+  }
+  ChildIndex& index = child_indexes_[storage];
+  index.reserve(children.size());
+  for (const std::uint32_t id : children) {
+    std::string key(1, static_cast<char>(entries[id].entry_type));
+    key += ascii_lower(entries[id].name);
+    index.try_emplace(std::move(key), id);  // an earlier child of the same key stays
+  }
+  indexed_children_ += children.size();
+  return index;
+}
+
 std::optional<std::size_t> CfbFile::find_entry(const CfbPath& path, std::uint8_t last_type) const {
   std::size_t current = root;
   for (std::size_t level = 0; level < path.size(); ++level) {
     const std::uint8_t wanted = level + 1 == path.size() ? last_type : kTypeStorage;
-    const std::vector<std::uint32_t> children = child_indices(entries, current);
-    const auto match = std::find_if(children.begin(), children.end(), [&](std::uint32_t id) {
-      return entries[id].entry_type == wanted && cfb_name_matches(path[level], entries[id].name);
-    });
-    if (match == children.end()) return std::nullopt;
-    current = *match;
+    std::string key(1, static_cast<char>(wanted));
+    key += ascii_lower(path[level]);
+    const ChildIndex& index = child_index(current);
+    const auto match = index.find(key);
+    if (match == index.end()) return std::nullopt;
+    current = match->second;
   }
   return current;
 }

@@ -5,12 +5,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/byte_reader.h"
 #include "base/result.h"
 #include "cfb/chain.h"
 #include "cfb/directory.h"
+#include "cfb/extract_budget.h"
 
 namespace vestrim::cfb {
 
@@ -21,8 +23,9 @@ using CfbPath = std::vector<std::string>;
 // A compound file ([MS-CFB]) held whole in memory by the caller. The reader
 // is tolerant: only a broken header or directory refuses the file; damaged
 // chains are cut where they go wrong and reads outside the file give zeros.
-// The file borrows `data`, which must outlive it; nothing changes after
-// `open` returns.
+// The file borrows `data`, which must outlive it. Its contents do not change
+// after `open` returns, but look-ups fill an index of the storages they pass
+// through, so one CfbFile is not for use from two threads at once.
 class CfbFile {
  public:
   [[nodiscard]] static Result<CfbFile> open(Bytes file);
@@ -40,7 +43,11 @@ class CfbFile {
   // whose root holds the storage's streams. The storage is taken to be an
   // embedded Outlook message ([MS-OXMSG] 2.2.3): its property stream gets
   // the 32-byte header of a top-level message.
+  // It fails when it would hold more than `budget` allows and keeps the
+  // returned file's size taken from it; without a budget it gets one for
+  // this file alone.
   [[nodiscard]] Result<std::vector<std::uint8_t>> extract_storage(const CfbPath& path) const;
+  [[nodiscard]] Result<std::vector<std::uint8_t>> extract_storage(const CfbPath& path, ExtractBudget& budget) const;
 
   // The bytes of one entry: the root and streams of at least `mini_cutoff`
   // bytes from regular sectors, smaller streams from the mini stream.
@@ -63,6 +70,18 @@ class CfbFile {
   std::uint32_t sector_size = 512;  // 512 or 4096
   std::uint64_t mini_cutoff = 4096;  // as the header says, not validated
   std::size_t root = 0;
+
+ private:
+  // A storage's children by entry type and ASCII-lower-cased name; each key
+  // holds the first such child in walk order (child_indices).
+  using ChildIndex = std::unordered_map<std::string, std::uint32_t>;
+
+  // The index of `storage`, built on its first look-up, so that finding
+  // each of a storage's n children costs n walks of its tree no more.
+  const ChildIndex& child_index(std::size_t storage) const;
+
+  mutable std::unordered_map<std::size_t, ChildIndex> child_indexes_;
+  mutable std::size_t indexed_children_ = 0;  // keys held in child_indexes_
 };
 
 }  // namespace vestrim::cfb

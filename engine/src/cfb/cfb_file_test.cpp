@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 
@@ -308,6 +310,66 @@ TEST(CfbLookup, EqualNamesListStreamBeforeStorageAndKeepEveryType) {
   EXPECT_EQ(file->list_storage({}), (std::vector<CfbChild>{{"odd", false}, {"x", false}, {"x", true}}));
   EXPECT_EQ(file->list_storage({"x"}), std::vector<CfbChild>{});  // a storage without children
   EXPECT_EQ(child_indices(file->entries, 0), (std::vector<std::uint32_t>{1, 3, 2}));
+}
+
+// Among children whose names match, a look-up takes the first of the
+// wanted type in walk order (node, right subtree, left subtree), the first
+// time and every time after.
+TEST(CfbLookup, FirstMatchInWalkOrder) {
+  RawCfb raw = one_stream_file(9, 2, 0);
+  raw.set_entry(0, {.name = "Root Entry", .type = 5, .child = 1});
+  raw.set_entry(1, {.name = "x", .type = 1, .left = 2, .right = 3});
+  raw.set_entry(2, {.name = "X", .type = 2, .start = 2, .size = 1});
+  raw.set_entry(3, {.name = "x", .type = 2, .start = 3, .size = 1, });
+  raw.set_fat(2, 0xFFFFFFFE);
+  raw.set_fat(3, 0xFFFFFFFE);
+  raw.u8(raw.sector_offset(2), 0xA);
+  raw.u8(raw.sector_offset(3), 0xB);
+  const Result<CfbFile> file = CfbFile::open(raw.bytes);
+  ASSERT_TRUE(file.ok()) << file.error();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(file->read_stream({"X"}), Blob{0xB}) << round;
+    EXPECT_EQ(file->list_storage({"X"}), std::vector<CfbChild>{}) << round;
+  }
+}
+
+// A storage of 60,000 streams, in a file with 4096-byte sectors: the
+// directory fills sectors 1 to 1876 and a second FAT sector, 1877, covers
+// the sectors past the first one's 1024.
+Blob wide_storage_file(std::uint32_t children) {
+  const std::uint32_t entries = children + 2;
+  const std::uint32_t directory_sectors = (entries + 31) / 32;
+  const std::uint32_t second_fat = directory_sectors + 1;
+  RawCfb raw(12, second_fat + 1);
+  raw.u32(0x2C, 2);
+  raw.u32(0x4C + 4, second_fat);
+  raw.fill(raw.sector_offset(second_fat), 4096, 0xFF);
+  const auto set_fat = [&](std::uint32_t index, std::uint32_t value) {
+    if (index < 1024) raw.set_fat(index, value);
+    else raw.u32(raw.sector_offset(second_fat) + 4 * std::size_t{index - 1024}, value);
+  };
+  for (std::uint32_t s = 1; s < directory_sectors; ++s) set_fat(s, s + 1);
+  set_fat(directory_sectors, 0xFFFFFFFE);
+  set_fat(second_fat, 0xFFFFFFFD);
+  raw.set_entry(0, {.name = "Root Entry", .type = 5, .child = 1});
+  raw.set_entry(1, {.name = "s", .type = 1, .child = 2});
+  for (std::uint32_t k = 0; k < children; ++k) {
+    const std::string name = fmt::format("c{:05}", k);
+    raw.set_entry(k + 2, {.name = name, .type = 2, .right = k + 1 < children ? k + 3 : 0xFFFFFFFF});
+  }
+  return raw.bytes;
+}
+
+TEST(CfbLookup, ReadsEveryChildOfAWideStorage) {
+  const Blob bytes = wide_storage_file(60000);
+  const Result<CfbFile> file = CfbFile::open(bytes);
+  ASSERT_TRUE(file.ok()) << file.error();
+  const std::optional<std::vector<CfbChild>> children = file->list_storage({"s"});
+  ASSERT_TRUE(children);
+  ASSERT_EQ(children->size(), 60000u);
+  std::size_t found = 0;
+  for (const CfbChild& child : *children) found += file->read_stream({"S", child.name}).has_value() ? 1 : 0;
+  EXPECT_EQ(found, 60000u);
 }
 
 TEST(CfbLookup, RootNeedNotBeTheFirstEntry) {

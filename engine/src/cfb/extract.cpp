@@ -35,6 +35,14 @@ std::uint64_t entry_data_size(const CfbFile& file, const CfbDirEntry& entry) {
   return std::min<std::uint64_t>(entry.size, chain.size() * sector);
 }
 
+// What collecting one stream holds: its record, its path (in the collected
+// list and again in the writer's) and, when it is copied, its data.
+std::uint64_t collected_bytes(const CfbPath& path, std::uint64_t data_size) {
+  std::uint64_t bytes = kCollectedStreamBytes + data_size;
+  for (const std::string& name : path) bytes += kCollectedNameBytes + 2 * std::uint64_t{name.size()};
+  return bytes;
+}
+
 std::string join_path(const CfbPath& path) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -98,6 +106,9 @@ Status collect_streams(const CfbFile& file, std::size_t storage, CfbPath& prefix
       // Once the total is past the limit the extraction fails on it (unless
       // a name fails first), so further sizes are not worth a chain walk.
       const std::uint64_t size = state.total <= kMaxExtractBytes ? entry_data_size(file, child) : 0;
+      const std::uint64_t cost = collected_bytes(stream.path, state.total + size <= kMaxExtractBytes ? size : 0);
+      if (!state.budget.take(cost)) return limits_error();
+      state.taken += cost;
       // Past the size limit the extraction fails anyway; the data is left
       // out so that forged entries sharing one long chain cost no copies.
       state.total = std::min(state.total + std::min(size, kMaxExtractBytes + 1), kMaxExtractBytes + 1);
@@ -109,14 +120,15 @@ Status collect_streams(const CfbFile& file, std::size_t storage, CfbPath& prefix
   return {};
 }
 
-Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path) const {
-  const std::optional<std::size_t> storage = find_entry(path, kTypeStorage);
+namespace {
+
+Result<std::vector<std::uint8_t>> extract_with(const CfbFile& file, const CfbPath& path, CollectState& state) {
+  const std::optional<std::size_t> storage = file.find_entry(path, kTypeStorage);
   if (!storage) return Error{fmt::format("CFB storage not found: {}", join_path(path))};
 
   std::vector<CfbStream> streams;
-  CollectState state;
   CfbPath prefix;
-  if (Status collected = collect_streams(*this, *storage, prefix, streams, 0, state); !collected) {
+  if (Status collected = collect_streams(file, *storage, prefix, streams, 0, state); !collected) {
     return std::move(collected).take_error();
   }
 
@@ -143,6 +155,22 @@ Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path) 
   }
   if (!has_properties) return Error{"embedded MSG has no root __properties_version1.0 stream"};
   return build_cfb(list);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path) const {
+  ExtractBudget budget = ExtractBudget::for_input(data.size());
+  return extract_storage(path, budget);
+}
+
+Result<std::vector<std::uint8_t>> CfbFile::extract_storage(const CfbPath& path, ExtractBudget& budget) const {
+  CollectState state(budget);
+  Result<std::vector<std::uint8_t>> extracted = extract_with(*this, path, state);
+  // The file returned stays taken; what was collected to make it is freed.
+  if (extracted && !budget.take(extracted->size())) extracted = limits_error();
+  budget.give_back(state.taken);
+  return extracted;
 }
 
 }  // namespace vestrim::cfb

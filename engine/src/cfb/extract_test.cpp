@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 
@@ -181,6 +183,50 @@ TEST(ExtractStorage, SharedSubtreesDoNotMultiplyTheWalk) {
   const Result<Blob> out = extract(source);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), "CFB storage tree exceeds extraction safety limits");
+}
+
+// A storage "m" holding a chain of 64 storages with names of 31 letters,
+// with `streams` streams at the bottom: a little directory space gives
+// every stream a long path.
+Blob deep_streams_source(std::size_t streams) {
+  std::vector<CfbStream> list = {{{"m", kProps}, counting(24)}};
+  CfbPath path = {"m"};
+  for (int level = 0; level < 64; ++level) path.push_back(std::string(30, 'd') + static_cast<char>('A' + level % 26));
+  for (std::size_t k = 0; k < streams; ++k) {
+    list.push_back({path, {}});
+    list.back().path.push_back(fmt::format("s{}", k));
+  }
+  return *build_cfb(list);
+}
+
+// Extracting a forged tree must not hold many times the input's size: the
+// collected paths count against 16 times the input plus 64 MiB.
+TEST(ExtractStorage, WhatIsCollectedStaysWithinItsBudget) {
+  const Blob wide = deep_streams_source(16000);  // about 2 MB, some 170 MB of collected paths
+  const Result<Blob> refused = extract(wide);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "CFB storage tree exceeds extraction safety limits");
+
+  const Blob narrow = deep_streams_source(1000);
+  EXPECT_TRUE(extract(narrow).ok());
+}
+
+// One budget across several extractions from one file: each keeps its
+// output taken and gives back what it collected; a failed one keeps nothing.
+TEST(ExtractStorage, OneBudgetServesSeveralExtractions) {
+  const Blob source = source_with({{{kProps}, counting(24)}, {{"x"}, counting(3000)}});
+  const CfbFile file = *CfbFile::open(source);
+  ExtractBudget budget(10000);
+  const Result<Blob> first = file.extract_storage({"m"}, budget);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(budget.left(), 10000 - first->size());
+  const Result<Blob> second = file.extract_storage({"m"}, budget);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "CFB storage tree exceeds extraction safety limits");
+  EXPECT_EQ(budget.left(), 10000 - first->size());
+
+  EXPECT_EQ(ExtractBudget::for_input(1000).left(), 16000u + 64u * 1024 * 1024);
+  EXPECT_EQ(ExtractBudget::for_input(UINT64_MAX / 2).left(), UINT64_MAX);
 }
 
 TEST(MsgBuilder, BuildsWhatTheReaderFinds) {

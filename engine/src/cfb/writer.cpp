@@ -100,6 +100,16 @@ void append_dir_entry(std::vector<std::uint8_t>& out, const CfbNode& node) {
   out.insert(out.end(), entry.begin(), entry.end());
 }
 
+// An unused directory entry ([MS-CFB] 2.6.3): all zero but for its sibling
+// and child ids, which are NOSTREAM.
+void append_unused_dir_entry(std::vector<std::uint8_t>& out) {
+  std::vector<std::uint8_t> entry(128, 0);
+  put_u32(entry, 0x44, kNoStream);
+  put_u32(entry, 0x48, kNoStream);
+  put_u32(entry, 0x4C, kNoStream);
+  out.insert(out.end(), entry.begin(), entry.end());
+}
+
 Error empty_path_error() { return Error{"CFB stream path is empty"}; }
 
 }  // namespace
@@ -222,7 +232,7 @@ Result<std::vector<std::uint8_t>> build_cfb(const std::vector<CfbStream>& stream
   std::vector<std::uint8_t> directory;
   directory.reserve(nodes.size() * 128 + kSector);
   for (const CfbNode& node : nodes) append_dir_entry(directory, node);
-  directory.resize((directory.size() + kSector - 1) / kSector * kSector, 0);
+  while (directory.size() % kSector != 0) append_unused_dir_entry(directory);
   const std::uint32_t first_directory = write_sectors(directory, sectors, fat);
 
   // The FAT must also describe its own sectors: F = ceil((M + F) / 128).

@@ -49,6 +49,20 @@ TEST(BuildCfb, PlacesStreamsByTheirSize) {
   EXPECT_EQ(bytes.size() % 512, 0u);
 }
 
+// The directory's last sector is filled with unused entries: zero but for
+// NOSTREAM in the left, right and child fields, as strict readers require.
+TEST(BuildCfb, UnusedDirectoryEntriesHoldNoStreamIds) {
+  const Blob bytes = *build_cfb({{{"a"}, {1}}});  // root and "a": two of four entries used
+  const std::size_t directory = 512 * (1 + std::size_t{header_u32(bytes, 0x30)});
+  for (std::size_t k = 2; k < 4; ++k) {
+    const std::size_t at = directory + 128 * k;
+    Blob expected(128, 0);
+    std::fill(expected.begin() + 0x44, expected.begin() + 0x50, 0xFF);
+    EXPECT_EQ(Blob(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 128)),
+              expected) << "entry " << k;
+  }
+}
+
 TEST(BuildCfb, HeaderWithoutSmallStreams) {
   const Blob bytes = *build_cfb({{{"big"}, Blob(5000, 1)}});
   const CfbFile file = open_ok(bytes);

@@ -4,6 +4,7 @@
 // command-line rescue run call these and nothing else of the engine.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,5 +49,14 @@ using RunOutcome = std::variant<RunReport, RunError>;
 // missing). One progress line per file or message goes to `log`, then a
 // SUMMARY line. `input` and `out_dir` are paths as the caller received them.
 [[nodiscard]] RunOutcome run(std::string_view input, std::string_view out_dir, LogSink& log);
+
+// Puts every message of `files`, in the given order, into one PDF written to
+// `out_file`, or beside it as "name (2).pdf", "name (3).pdf" ... when
+// something exists there already; nothing is overwritten. The folder of
+// `out_file` must exist. One progress line per message goes to `log`, then a
+// COMBINED and a SUMMARY line. Never returns NothingWritten: a call that
+// writes nothing is Aborted, with nothing logged when it is refused before
+// reading, and without COMBINED and SUMMARY lines otherwise.
+[[nodiscard]] RunOutcome combine(std::span<const std::string> files, std::string_view out_file, LogSink& log);
 
 }  // namespace vestrim::lib

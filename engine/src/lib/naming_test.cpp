@@ -66,60 +66,63 @@ TEST(SanitizeFileName, KeepsCharacterCount) {
 class WritePdf : public ::testing::Test {
  protected:
   TempDir dir;
-  std::uint64_t written = 0;
+  PdfWriter writer{dir.path()};
   const std::vector<std::uint8_t> pdf{'%', 'P', 'D', 'F'};
 
-  Result<std::string> write() { return write_pdf(written, dir.path(), "Ann <a@x.org>", "Hi", "Mon, 2 Mar 2020", pdf); }
+  Result<std::string> write(PdfWriter& with) {
+    return write_pdf(with, "Ann <a@x.org>", "Hi", "Mon, 2 Mar 2020", pdf);
+  }
+  Result<std::string> write() { return write(writer); }
 };
 
 TEST_F(WritePdf, WritesUnderThePlainName) {
   Result<std::string> name = write();
   ASSERT_TRUE(name) << name.error();
   EXPECT_EQ(*name, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
-  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(writer.written, 1u);
   EXPECT_EQ(read_file(dir / *name), "%PDF");
 }
 
 TEST_F(WritePdf, NumbersPastExistingEntriesAndReusesGaps) {
   write_file(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf", "first");
   std::filesystem::create_directory(dir / "Ann - Hi - Mon_ 2 Mar 2020 (2).pdf");
-  Result<std::string> third = write();
+  PdfWriter first_call{dir.path()};
+  Result<std::string> third = write(first_call);
   ASSERT_TRUE(third) << third.error();
   EXPECT_EQ(*third, "Ann - Hi - Mon_ 2 Mar 2020 (3).pdf");
   EXPECT_EQ(read_file(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf"), "first");
 
   std::filesystem::remove(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf");
-  Result<std::string> plain = write();
+  PdfWriter second_call{dir.path()};
+  Result<std::string> plain = write(second_call);
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(*plain, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
-  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(first_call.written + second_call.written, 2u);
 }
 
 // Within one call the k-th PDF of a name starts after the numbers already
 // seen taken, instead of probing all of them again (a mailbox of thousands of
-// alike messages would otherwise take quadratic time). A fresh call starts at
-// the plain name again and so reuses gaps.
-TEST_F(WritePdf, OneCallRemembersTheNumbersItHasSeenTaken) {
-  NameNumbers numbers;
-  const auto write_in_call = [&] {
-    return write_pdf(written, dir.path(), "Ann <a@x.org>", "Hi", "Mon, 2 Mar 2020", pdf, &numbers);
-  };
+// alike messages would otherwise take quadratic time): every write through
+// one writer does, with nothing more to pass. A fresh writer starts at the
+// plain name again and so reuses gaps.
+TEST_F(WritePdf, OneWriterRemembersTheNumbersItHasSeenTaken) {
   std::vector<std::string> names;
   for (int i = 0; i < 3; ++i) {
-    Result<std::string> name = write_in_call();
+    Result<std::string> name = write();
     ASSERT_TRUE(name) << name.error();
     names.push_back(*name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Ann - Hi - Mon_ 2 Mar 2020.pdf", "Ann - Hi - Mon_ 2 Mar 2020 (2).pdf",
                                              "Ann - Hi - Mon_ 2 Mar 2020 (3).pdf"}));
   std::filesystem::remove(dir / "Ann - Hi - Mon_ 2 Mar 2020.pdf");
-  Result<std::string> same_call = write_in_call();
+  Result<std::string> same_call = write();
   ASSERT_TRUE(same_call) << same_call.error();
   EXPECT_EQ(*same_call, "Ann - Hi - Mon_ 2 Mar 2020 (4).pdf");
-  Result<std::string> next_call = write();
+  PdfWriter next{dir.path()};
+  Result<std::string> next_call = write(next);
   ASSERT_TRUE(next_call) << next_call.error();
   EXPECT_EQ(*next_call, "Ann - Hi - Mon_ 2 Mar 2020.pdf");
-  EXPECT_EQ(written, 5u);
+  EXPECT_EQ(writer.written + next.written, 5u);
 }
 
 // A link planted at the chosen name (as another program could do between a
@@ -143,15 +146,16 @@ TEST_F(WritePdf, CreateNewFileLeavesAnExistingFileAlone) {
 
 TEST_F(WritePdf, NameTooLongForTheFileSystemIsACannotWriteError) {
   const std::string subject = repeat("你", 130);  // 116 kept characters, 348 bytes
-  Result<std::string> name = write_pdf(written, dir.path(), "a", subject, "d", pdf);
+  Result<std::string> name = write_pdf(writer, "a", subject, "d", pdf);
   ASSERT_FALSE(name);
   const std::string path = (dir / ("a - " + repeat("你", 116) + ".pdf")).string();
   EXPECT_EQ(name.error(), path + ": cannot write the PDF: File name too long");
-  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(writer.written, 0u);
 }
 
 TEST_F(WritePdf, MissingFolderIsACannotWriteError) {
-  Result<std::string> name = write_pdf(written, dir / "gone", "", "", "", pdf);
+  PdfWriter gone{dir / "gone"};
+  Result<std::string> name = write_pdf(gone, "", "", "", pdf);
   ASSERT_FALSE(name);
   EXPECT_EQ(name.error(), (dir / "gone" / "- _no subject_ -.pdf").string() +
                               ": cannot write the PDF: No such file or directory");

@@ -26,15 +26,34 @@ std::string mailbox_line(std::string_view display_name, std::uint64_t messages) 
   return fmt::format("{}: mbox with {} message(s)\n", display_name, messages);
 }
 
-std::string message_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
-                         std::string_view file_name, std::uint64_t pdf_size, const Section& section) {
+namespace {
+
+// The line of one RFC 5322 message; `destination` says where it went.
+std::string eml_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                     std::string_view destination, const Section& section) {
   const std::string number = mailbox_number ? fmt::format(" #{}", *mailbox_number) : std::string();
   return fmt::format(
-      "{}{}: -> {} ({} bytes) | body from {} ({} chars) | parts {} | images inline {} | "
+      "{}{}: -> {} | body from {} ({} chars) | parts {} | images inline {} | "
       "attachments embedded {} | unsupported chars {}{}\n",
-      display_name, number, file_name, pdf_size, section.body_source, count_chars(section.body),
-      section.parts, section.images.size(), section.embedded_files.size(), section.unsupported_chars,
+      display_name, number, destination, section.body_source, count_chars(section.body), section.parts,
+      section.images.size(), section.embedded_files.size(), section.unsupported_chars,
       notes_suffix(section.notes));
+}
+
+}  // namespace
+
+std::string message_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                         std::string_view file_name, std::uint64_t pdf_size, const Section& section) {
+  return eml_line(display_name, mailbox_number, fmt::format("{} ({} bytes)", file_name, pdf_size), section);
+}
+
+std::string section_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                         std::uint64_t ordinal, const Section& section) {
+  return eml_line(display_name, mailbox_number, fmt::format("section {}", ordinal), section);
+}
+
+std::string combined_line(std::uint64_t messages, std::string_view path, std::uint64_t pdf_size) {
+  return fmt::format("COMBINED: {} message(s) -> {} ({} bytes)\n", messages, lossy_utf8(path), pdf_size);
 }
 
 std::string summary_line(const SummaryCounts& c) {

@@ -30,6 +30,14 @@ std::string mailbox_line(std::string_view display_name, std::uint64_t messages);
 std::string message_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                          std::string_view file_name, std::uint64_t pdf_size, const Section& section);
 
+// The line for one RFC 5322 message put into a combined document as its
+// `ordinal`-th message; `mailbox_number` as for message_line.
+std::string section_line(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                         std::uint64_t ordinal, const Section& section);
+
+// "COMBINED: <n> message(s) -> <path> (<size> bytes)"
+std::string combined_line(std::uint64_t messages, std::string_view path, std::uint64_t pdf_size);
+
 struct SummaryCounts {
   std::uint64_t input_files = 0;
   std::uint64_t read = 0;

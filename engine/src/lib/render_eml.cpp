@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.h"
 #include "lib/picture_probe.h"
 #include "mime/charset.h"
 #include "mime/entity_walk.h"
@@ -47,24 +46,19 @@ std::string decode_body(const mime::MimePart& part, std::vector<std::string>& no
   return std::move(decoded.text);
 }
 
-// Body text parts stay out of the attachment list unless they are marked as
-// attachments or carry a file name.
-bool lists_as_attachment(const mime::MimePart& part) {
+// A plain or HTML text part is listed when it is marked as an attachment
+// or carries a file name, and also when it is neither the body nor one of
+// the body's alternatives: a second text part (text after a picture, the
+// messages of a digest) is then kept as a file instead of being lost.
+bool lists_as_attachment(const mime::MimePart& part, const mime::MimePart* body) {
   if (part.content_type != "text/plain" && part.content_type != "text/html") return true;
-  return is_attachment(part) || part.file_name.has_value();
+  if (is_attachment(part) || part.file_name.has_value()) return true;
+  return &part != body && !part.in_alternative;
 }
 
 std::string_view media_subtype(std::string_view content_type) {
   const std::size_t slash = content_type.rfind('/');
   return slash == std::string_view::npos ? content_type : content_type.substr(slash + 1);
-}
-
-std::uint64_t count_undrawable(std::string_view text) {
-  std::uint64_t count = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (!pdfout::is_drawable(next_code_point(text, pos))) ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -82,7 +76,8 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
   section.date = header_value(parsed.headers, "date");
   section.notes = std::move(parsed.notes);
 
-  if (const mime::MimePart* body = find_body_part(parsed.parts)) {
+  const mime::MimePart* body = find_body_part(parsed.parts);
+  if (body != nullptr) {
     std::string text = decode_body(*body, section.notes);
     if (body->content_type == "text/plain") {
       section.body = std::move(text);
@@ -97,7 +92,7 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
 
   std::uint64_t attachments = 0;
   for (const auto& part : parsed.parts) {
-    if (!lists_as_attachment(part)) continue;
+    if (!lists_as_attachment(part, body)) continue;
     ++attachments;
     const std::string name = part.file_name
                                  ? *part.file_name
@@ -126,8 +121,8 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
                                   {"Date", section.date},
                                   {"Subject", section.subject}});
 
-  section.unsupported_chars = count_undrawable(section.body);
-  for (const auto& line : section.headers) section.unsupported_chars += count_undrawable(line.second);
+  section.unsupported_chars = pdfout::count_undrawable(section.body);
+  for (const auto& line : section.headers) section.unsupported_chars += pdfout::count_undrawable(line.second);
   section.parts = parsed.parts.size();
   return section;
 }

@@ -82,6 +82,19 @@ TEST(RenderEml, ChoosesBodyAndListsAttachments) {
       {"unknown charset in the HTML body",
        "Content-Type: text/html; charset=x-odd\n\n<b>x</b>",
        {"x", kHtmlSource, {}, {"charset x-odd not recognised; decoded as Latin-1"}}},
+      {"text, picture, text: the second text is kept as an attachment",
+       multipart({"Content-Type: text/plain\n\nfirst half", "Content-Type: image/png; name=ok.png\n\n" + png_head(8, 2),
+                  "Content-Type: text/plain\n\nsecond half", "Content-Type: text/html\n\n<p>third</p>"}),
+       {"first half", "text/plain",
+        {"ok.png (image/png, 45 bytes)", "part-2.plain (text/plain, 11 bytes)", "part-3.html (text/html, 12 bytes)"},
+        {}, 1}},
+      {"digest: every message after the first is kept",
+       "Content-Type: multipart/digest; boundary=d\n\n--d\n\nmsg one\n--d\n\nmsg two\n--d--\n",
+       {"msg one", "text/plain", {"part-1.plain (text/plain, 7 bytes)"}, {}}},
+      {"the body's alternatives stay unlisted, at any depth",
+       "Content-Type: multipart/alternative; boundary=a\n\n--a\n\nplain\n--a\n"
+       "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n<p>rich</p>\n--r--\n--a--\n",
+       {"plain", "text/plain", {}, {}}},
       {"body kept exactly as decoded", "Subject: x\n\n  two\r\nlines  \n",
        {"  two\r\nlines  ", "text/plain", {}, {}}},  // the parser drops the final line break
   };

@@ -49,25 +49,22 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::span<const
   return CreateOutcome::Written;
 }
 
-Result<std::string> write_pdf(std::uint64_t& written, const std::filesystem::path& out_dir,
-                              std::string_view from, std::string_view subject, std::string_view date,
-                              std::span<const std::uint8_t> pdf, NameNumbers* numbers) {
+Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
+                              std::string_view date, std::span<const std::uint8_t> pdf) {
   const std::string base = pdf_base_name(from, subject, date);
   // Number 1 stands for the plain name, "base.pdf"; then "base (2).pdf" on.
   std::uint64_t n = 1;
-  if (numbers != nullptr) {
-    if (const auto it = numbers->find(base); it != numbers->end()) n = it->second;
-  }
+  if (const auto it = writer.taken.find(base); it != writer.taken.end()) n = it->second;
   // Every turn of this loop steps past one existing directory entry, so it
   // ends within the number of entries in the folder.
   for (;; ++n) {
-    const std::filesystem::path path =
-        n == 1 ? out_dir / (base + ".pdf") : out_dir / fmt::format("{} ({}).pdf", base, n);
+    const std::filesystem::path path = n == 1 ? writer.out_dir / (base + ".pdf")
+                                              : writer.out_dir / fmt::format("{} ({}).pdf", base, n);
     std::string error;
     switch (create_new_file(path, pdf, error)) {
       case CreateOutcome::Written:
-        ++written;
-        if (numbers != nullptr) (*numbers)[base] = n + 1;
+        ++writer.written;
+        writer.taken[base] = n + 1;
         return lossy_utf8(path.filename().native());
       case CreateOutcome::Failed:
         return Error{fmt::format("{}: cannot write the PDF: {}", lossy_utf8(path.native()), error)};

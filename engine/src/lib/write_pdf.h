@@ -11,25 +11,29 @@
 
 namespace vestrim::lib {
 
-// Writes one finished PDF into `out_dir` under a name made from the
+// What writing the PDFs of one call keeps from one PDF to the next. The
+// caller makes one for the output folder, hands it to every write_pdf of the
+// call and reads `written` at the end.
+struct PdfWriter {
+  std::filesystem::path out_dir;  // the output folder, already created
+  std::uint64_t written = 0;      // PDFs written so far
+  // Per base name, the first number not yet known to be taken, so that the
+  // k-th PDF of one name starts there instead of probing the k - 1 names
+  // before it again: a mailbox of many alike messages would otherwise cost
+  // k * k / 2 file creations. A name that another program frees meanwhile is
+  // not reused before the next call.
+  std::unordered_map<std::string, std::uint64_t> taken{};
+};
+
+// Writes one finished PDF into `writer.out_dir` under a name made from the
 // message's sender, subject and date (see pdf_base_name), numbering it
 // "name (2).pdf", "name (3).pdf" ... when something already exists there. A
 // file is only ever created where nothing exists, so nothing is overwritten,
 // not even a file another program creates while we pick the name.
-// On success adds 1 to `written` and returns the file name written; on
-// failure returns "<path>: cannot write the PDF: <reason>" (the run stops).
-//
-// `numbers`, kept by the caller for one call, remembers per base name the
-// first number not yet known to be taken, so the k-th PDF of one name starts
-// there instead of probing the k - 1 names before it again: a mailbox of many
-// alike messages would otherwise cost k * k / 2 file creations. A name that
-// another program frees during the call is then not reused until the next
-// call. Without it every write starts at the plain name.
-using NameNumbers = std::unordered_map<std::string, std::uint64_t>;
-[[nodiscard]] Result<std::string> write_pdf(std::uint64_t& written, const std::filesystem::path& out_dir,
-                                            std::string_view from, std::string_view subject,
-                                            std::string_view date, std::span<const std::uint8_t> pdf,
-                                            NameNumbers* numbers = nullptr);
+// On success adds 1 to `writer.written` and returns the file name written;
+// on failure returns "<path>: cannot write the PDF: <reason>" (the run stops).
+[[nodiscard]] Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
+                                            std::string_view date, std::span<const std::uint8_t> pdf);
 
 enum class CreateOutcome : std::uint8_t { Written, Exists, Failed };
 

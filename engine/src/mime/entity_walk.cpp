@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 #include "mime/header_param.h"
 #include "mime/limits.h"
@@ -14,6 +16,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::string_view kNestingNote = "MIME nesting deeper than 16 levels; deeper parts not read.";
 constexpr std::string_view kNoBoundaryNote = "multipart part without a boundary; body kept as text.";
+constexpr std::string_view kNoDelimiterNote = "multipart body without its boundary lines; body kept as text.";
 
 std::string_view as_text(Bytes data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
@@ -63,22 +66,60 @@ std::vector<std::size_t> find_delimiter_lines(std::string_view body, std::string
   return found;
 }
 
-void walk_multipart(std::string_view content_type, Bytes body, std::vector<MimePart>& parts,
-                    std::vector<std::string>& notes, unsigned depth) {
-  if (depth >= kMaxMultipartDepth) {
-    notes.emplace_back(kNestingNote);
+// Appends `part` unless the message already holds the most parts it may;
+// the first refusal notes it and stops the walk.
+void add_part(MimePart part, WalkState& state) {
+  if (state.full) return;
+  if (state.parts.size() >= kMaxMimeParts) {
+    state.notes.push_back(fmt::format("more than {} MIME parts; the rest not read.", kMaxMimeParts));
+    state.full = true;
+    return;
+  }
+  state.parts.push_back(std::move(part));
+}
+
+// A multipart body that cannot be cut into parts is kept whole as text.
+void add_raw_body(Bytes body, EntityPlace place, std::string_view note, WalkState& state) {
+  state.notes.emplace_back(note);
+  MimePart part{"text/plain", copy_of(body), {}, {}, {}, {}};
+  part.in_alternative = place.in_alternative;
+  add_part(std::move(part), state);
+}
+
+// The line break that ends a delimiter line: CR LF or LF. Only that one is
+// skipped, so that a part without headers (RFC 2046 §5.1.1) keeps the blank
+// line that ends its empty header block.
+std::string_view skip_delimiter_line_end(std::string_view piece) {
+  if (piece.starts_with("\r\n")) piece.remove_prefix(2);
+  else if (piece.starts_with('\n')) piece.remove_prefix(1);
+  return piece;
+}
+
+void walk_multipart(std::string_view content_type, std::string_view media_type, Bytes body, EntityPlace place,
+                    WalkState& state) {
+  if (place.depth >= kMaxMultipartDepth) {
+    state.notes.emplace_back(kNestingNote);
     return;
   }
   const std::optional<std::string> boundary = header_param(content_type, "boundary");
   if (!boundary) {
-    notes.emplace_back(kNoBoundaryNote);
-    parts.push_back(MimePart{"text/plain", copy_of(body), {}, {}, {}, {}});
+    add_raw_body(body, place, kNoBoundaryNote, state);
     return;
   }
   const std::string delimiter = "--" + *boundary;
   const std::string_view text = as_text(body);
   const std::vector<std::size_t> lines = find_delimiter_lines(text, delimiter);
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  if (lines.empty()) {
+    // Without its delimiter lines the body cannot be cut, but its text is
+    // kept. A body of only blanks and line breaks holds no text: it gives
+    // nothing, so that an empty part cannot stand in for the message's body.
+    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      add_raw_body(body, place, kNoDelimiterNote, state);
+    }
+    return;
+  }
+  const EntityPlace inner{place.depth + 1, place.in_alternative || media_type == "multipart/alternative"};
+  for (std::size_t k = 0; k < lines.size() && !state.full; ++k) {
     const std::size_t start = lines[k] + delimiter.size();
     std::string_view piece;
     if (k + 1 < lines.size()) {
@@ -88,8 +129,7 @@ void walk_multipart(std::string_view content_type, Bytes body, std::vector<MimeP
       // The close delimiter ends the body; the epilogue after it is not read.
       if (piece.starts_with("--")) break;
     }
-    const std::size_t first = piece.find_first_not_of("\r\n");
-    piece.remove_prefix(first == std::string_view::npos ? piece.size() : first);
+    piece = skip_delimiter_line_end(piece);
     const HeaderBlock block = parse_headers(Bytes(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     std::optional<std::string> content_id;
     if (const auto it = block.headers.find("content-id"); it != block.headers.end()) {
@@ -97,14 +137,12 @@ void walk_multipart(std::string_view content_type, Bytes body, std::vector<MimeP
     }
     walk_entity(header_or(block.headers, "content-type", "text/plain"),
                 header_or(block.headers, "content-transfer-encoding", ""),
-                header_or(block.headers, "content-disposition", ""), std::move(content_id), block.body, parts, notes,
-                depth + 1);
+                header_or(block.headers, "content-disposition", ""), std::move(content_id), block.body, inner, state);
   }
 }
 
-void append_leaf(std::string media_type, std::string_view content_type, std::string_view transfer_encoding,
-                 std::string_view disposition, std::optional<std::string> content_id, Bytes body,
-                 std::vector<MimePart>& parts) {
+MimePart leaf_part(std::string media_type, std::string_view content_type, std::string_view transfer_encoding,
+                   std::string_view disposition, std::optional<std::string> content_id, Bytes body) {
   MimePart part;
   part.content_type = std::move(media_type);
   const std::string encoding = ascii_lower(trim_white_space(transfer_encoding));
@@ -126,35 +164,37 @@ void append_leaf(std::string media_type, std::string_view content_type, std::str
   part.content_id = std::move(content_id);
   std::string type = leading_token(disposition);
   if (!type.empty()) part.disposition = std::move(type);
-  parts.push_back(std::move(part));
+  return part;
 }
 
 }  // namespace
 
 void walk_entity(std::string_view content_type, std::string_view transfer_encoding, std::string_view disposition,
-                 std::optional<std::string> content_id, Bytes body, std::vector<MimePart>& parts,
-                 std::vector<std::string>& notes, unsigned depth) {
+                 std::optional<std::string> content_id, Bytes body, EntityPlace place, WalkState& state) {
+  if (state.full) return;
   std::string media_type = leading_token(content_type);
+  MimePart part;
   if (media_type.starts_with("multipart/")) {
-    walk_multipart(content_type, body, parts, notes, depth);
-  } else if (media_type == "message/rfc822") {
-    // The attached message is kept whole, as a file, and not read here.
-    parts.push_back(MimePart{"message/rfc822", copy_of(body), {}, "attached-message.eml", {}, "attachment"});
-  } else {
-    append_leaf(std::move(media_type), content_type, transfer_encoding, disposition, std::move(content_id), body,
-                parts);
+    walk_multipart(content_type, media_type, body, place, state);
+    return;
   }
+  if (media_type == "message/rfc822") {
+    // The attached message is kept whole, as a file, and not read here.
+    part = MimePart{"message/rfc822", copy_of(body), {}, "attached-message.eml", {}, "attachment"};
+  } else {
+    part = leaf_part(std::move(media_type), content_type, transfer_encoding, disposition, std::move(content_id), body);
+  }
+  part.in_alternative = place.in_alternative;
+  add_part(std::move(part), state);
 }
 
 MimeMessage parse_message(std::span<const std::uint8_t> message) {
-  MimeMessage result;
   HeaderBlock block = parse_headers(message);
+  WalkState state;
   walk_entity(header_or(block.headers, "content-type", "text/plain"),
               header_or(block.headers, "content-transfer-encoding", ""),
-              header_or(block.headers, "content-disposition", ""), std::nullopt, block.body, result.parts,
-              result.notes, 0);
-  result.headers = std::move(block.headers);
-  return result;
+              header_or(block.headers, "content-disposition", ""), std::nullopt, block.body, EntityPlace{}, state);
+  return MimeMessage{std::move(state.parts), std::move(state.notes), std::move(block.headers)};
 }
 
 }  // namespace vestrim::mime

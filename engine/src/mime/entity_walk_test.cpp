@@ -16,6 +16,7 @@ std::string describe(const MimePart& part) {
   if (part.file_name) s += fmt::format(" name={}", *part.file_name);
   if (part.content_id) s += fmt::format(" id={}", *part.content_id);
   if (part.disposition) s += fmt::format(" disposition={}", *part.disposition);
+  if (part.in_alternative) s += " alternative";
   return s;
 }
 
@@ -34,6 +35,7 @@ struct WalkCase {
 
 constexpr std::string_view kNestingNote = "MIME nesting deeper than 16 levels; deeper parts not read.";
 constexpr std::string_view kNoBoundaryNote = "multipart part without a boundary; body kept as text.";
+constexpr std::string_view kNoDelimiterNote = "multipart body without its boundary lines; body kept as text.";
 
 TEST(ParseMessage, Structures) {
   const WalkCase cases[] = {
@@ -71,15 +73,32 @@ TEST(ParseMessage, Structures) {
        "Content-Type: multipart/mixed; boundary=abc\n\n--abcXYZ: 1\n\nbody\n--abc--", {"text/plain [body]"}},
       {"boundary keeps its case",
        "Content-Type: multipart/mixed; boundary=AbC\n\n--abc\n\nlow\n--AbC\nA: 1\n\nhigh\n--AbC--", {"text/plain [high]"}},
-      {"headerless body part",
-       "Content-Type: multipart/mixed; boundary=abc\n\n--abc\r\n\r\nHello\r\n--abc--", {"text/plain []"}},
+      {"headerless body part: the blank line ends an empty header block",
+       "Content-Type: multipart/mixed; boundary=abc\n\n--abc\r\n\r\nHello\r\n--abc--", {"text/plain [Hello]"}},
+      {"headerless body part after LF line ends, then a typed part",
+       "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nImplicit text\n--b\nContent-Type: text/html\n\n<p>x\n--b--",
+       {"text/plain [Implicit text]", "text/html [<p>x]"}},
+      {"only the delimiter line's own break is skipped",
+       "Content-Type: multipart/mixed; boundary=b\n\n--b\r\n\r\n\r\nA: 1\n--b--", {"text/plain [\r\nA: 1]"}},
+      {"text after the delimiter on its line",
+       "Content-Type: multipart/mixed; boundary=b\n\n--b  \r\nContent-Type: text/html\r\n\r\nx\r\n--b--",
+       {"text/html [x]"}},
       {"body of nothing but delimiters",
        "Content-Type: multipart/mixed; boundary=abc\n\n--abc\n--abc\n--abc--",
        {"text/plain []", "text/plain []"}},
       {"earlier close delimiter starts an ordinary piece",
        "Content-Type: multipart/mixed; boundary=abc\n\n--abc\nA: 1\n\none\n--abc--\n--abc\nA: 1\n\ntwo\n--abc--",
        {"text/plain [one]", "text/plain []", "text/plain [two]"}},
-      {"multipart without any delimiter line", "Content-Type: multipart/mixed; boundary=abc\n\nnothing\n", {}},
+      {"multipart without any delimiter line is kept as text",
+       "Content-Type: multipart/mixed; boundary=abc\n\nnothing\n", {"text/plain [nothing\n]"},
+       {std::string(kNoDelimiterNote)}},
+      {"multipart of only blank lines and no delimiter gives nothing",
+       "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: multipart/alternative; boundary=a\n\n \r\n\n"
+       "--m\n\ntext\n--m--\n",
+       {"text/plain [text]"}},
+      {"boundary in another letter case than its lines",
+       "Content-Type: multipart/mixed; boundary=ABC\n\n--abc\nA: 1\n\ntext\n--abc--\n",
+       {"text/plain [--abc\nA: 1\n\ntext\n--abc--\n]"}, {std::string(kNoDelimiterNote)}},
       {"multipart without boundary",
        "Content-Type: multipart/alternative\n\n--x\r\n\r\nraw\r\n", {"text/plain [--x\r\n\r\nraw\r\n]"},
        {std::string(kNoBoundaryNote)}},
@@ -157,6 +176,42 @@ TEST(ParseMessage, BoundaryWithLineBreaks) {
       "x--a\n--a\nb\n--a\n--a\n--a\nbA: 1\n\none\n--a\n--a\nbA: 1\n\ntwo\n--a\n--a\nb--\n";
   EXPECT_EQ(describe(parse_message(bytes_of(message))),
             (std::vector<std::string>{"text/plain [one]", "text/plain [two]"}));
+}
+
+// Parts inside a multipart/alternative, at any depth, say so; their
+// siblings outside it do not.
+TEST(ParseMessage, MarksPartsInsideAlternatives) {
+  const std::string_view message =
+      "Content-Type: multipart/mixed; boundary=m\n\n"
+      "--m\nContent-Type: multipart/alternative; boundary=a\n\n"
+      "--a\n\nplain\n"
+      "--a\nContent-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n<p>html\n--r--\n"
+      "--a--\n"
+      "--m\n\nsecond\n"
+      "--m\nContent-Type: multipart/alternative\n\nno boundary\n"
+      "--m--\n";
+  EXPECT_EQ(describe(parse_message(bytes_of(message))),
+            (std::vector<std::string>{"text/plain [plain] alternative", "text/html [<p>html] alternative",
+                                      "text/plain [second]", "text/plain [no boundary\n]"}));
+}
+
+// A body of nothing but delimiter lines: one part per line up to the cap,
+// then one note, and nothing more is read, nested multiparts included.
+TEST(ParseMessage, StopsAtTheMostPartsAMessageMayHold) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b\n\n";
+  for (int i = 0; i < 10005; ++i) message += "--b\n";
+  message += "--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\n\nlate\n--c--\n--b--\n";
+  const MimeMessage parsed = parse_message(bytes_of(message));
+  EXPECT_EQ(parsed.parts.size(), 10000u);
+  EXPECT_EQ(parsed.notes, std::vector<std::string>{"more than 10000 MIME parts; the rest not read."});
+
+  // Exactly at the cap: everything read, no note.
+  std::string exact = "Content-Type: multipart/mixed; boundary=b\n\n";
+  for (int i = 0; i < 10000; ++i) exact += "--b\n";
+  exact += "--b--\n";
+  const MimeMessage whole = parse_message(bytes_of(exact));
+  EXPECT_EQ(whole.parts.size(), 10000u);
+  EXPECT_TRUE(whole.notes.empty());
 }
 
 }  // namespace

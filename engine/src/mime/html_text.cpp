@@ -163,6 +163,22 @@ std::string tidy_lines(std::string_view text) {
   return result;
 }
 
+// The position after the end tag that closes a style or script element:
+// `opening` ("</style", "</script") on the lower-cased text, then optional
+// white space and '>'. Nothing when the element is never closed.
+std::optional<std::size_t> find_end_tag(std::string_view lower, std::string_view opening, std::size_t from) {
+  for (std::size_t at = lower.find(opening, from); at != std::string_view::npos; at = lower.find(opening, at + 1)) {
+    std::size_t pos = at + opening.size();
+    while (pos < lower.size()) {
+      std::size_t next = pos;
+      if (!is_white_space(next_code_point(lower, next))) break;
+      pos = next;
+    }
+    if (pos < lower.size() && lower[pos] == '>') return pos + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string html_to_text(std::string_view html) {
@@ -171,13 +187,14 @@ std::string html_to_text(std::string_view html) {
   const std::string lower = ascii_lower(html);
   std::string out;
   out.reserve(html.size());
-  std::string_view skip_until;  // "</style>" or "</script>" while inside one
+  std::string_view skip_until;  // "</style" or "</script" while inside one
+  bool tags_end = false;        // no '>' is left in the text
   std::size_t pos = 0;
   while (pos < html.size()) {
     if (!skip_until.empty()) {
-      const std::size_t end = lower.find(skip_until, pos);
-      if (end == std::string::npos) break;
-      pos = end + skip_until.size();
+      const std::optional<std::size_t> end = find_end_tag(lower, skip_until, pos);
+      if (!end) break;
+      pos = *end;
       skip_until = {};
       continue;
     }
@@ -192,8 +209,16 @@ std::string html_to_text(std::string_view html) {
       pos = read_reference(html, pos, out);
       continue;
     }
-    const std::size_t close = html.find('>', pos + 1);
-    const std::size_t end = close == std::string_view::npos ? html.size() : close + 1;
+    const std::size_t close = tags_end ? std::string_view::npos : html.find('>', pos + 1);
+    if (close == std::string_view::npos) {
+      // No '>' follows anywhere ('a < b'), so neither this '<' nor any later
+      // one starts a tag: they are text.
+      tags_end = true;
+      out.push_back('<');
+      ++pos;
+      continue;
+    }
+    const std::size_t end = close + 1;
     const std::string_view name = tag_name(std::string_view(lower).substr(pos, end - pos));
     pos = end;
     if (contains(kLineBreakTags, name)) {
@@ -201,9 +226,9 @@ std::string html_to_text(std::string_view html) {
     } else if (contains(kSpaceTags, name)) {
       out.push_back(' ');
     } else if (name == "style") {
-      skip_until = "</style>";
+      skip_until = "</style";
     } else if (name == "script") {
-      skip_until = "</script>";
+      skip_until = "</script";
     }
   }
   return tidy_lines(out);

@@ -35,10 +35,15 @@ TEST(HtmlToText, TagsAndLines) {
       {"<th>a</th>b", "ab"},
       {"<style>p{}</STYLE>x", "x"},
       {"<script>never closed", ""},
-      {"<style type=text/css>p{}</style >x", ""},
+      {"<style type=text/css>p{}</style >x", "x"},
+      {"<style>a</STYLE\t\n>b", "b"},
+      {"<style>a</stylex>b</style>c", "c"},
+      {"<script>a</script\u00A0>b", "b"},
       {"<SCRIPT>a<b</script>c", "c"},
-      {"a < b", "a"},
+      {"a < b", "a < b"},
+      {"if a<b &amp;&amp; c<d", "if a<b && c<d"},
       {"a < b > c", "a c"},
+      {"a < b > c < d", "a c < d"},
       {"x <!-- c > d --> y", "x d --> y"},
       {"<a href=\"x>y\">link</a>", "y\">link"},
       {"one\ntwo", "one\ntwo"},
@@ -83,8 +88,9 @@ TEST(HtmlToText, CharacterReferences) {
 
 TEST(HtmlToText, TruncatedInputNeverReadsPastTheEnd) {
   const HtmlCase cases[] = {
-      {"<", ""},       {"a<", "a"},      {"&#x", "&#x"},     {"&#", "&#"},
-      {"<style", ""},  {"<style>", ""},  {"<style></styl", ""}, {"x<scr", "x"},
+      {"<", "<"},            {"a<", "a<"},     {"&#x", "&#x"},     {"&#", "&#"},
+      {"<style", "<style"},  {"<style>", ""},  {"<style></styl", ""}, {"x<scr", "x<scr"},
+      {"<style></style", ""},
       {"\xE2\x82", "\xE2\x82"},
   };
   expect_cases(cases);

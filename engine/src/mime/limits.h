@@ -11,6 +11,11 @@ namespace vestrim::mime {
 // at most kMaxMultipartDepth + 1 nested calls.
 inline constexpr unsigned kMaxMultipartDepth = 16;
 
+// A message holds at most this many parts. Each part record costs a few
+// hundred bytes even when its piece is empty, so a body made of nothing but
+// delimiter lines would otherwise take many times its own size.
+inline constexpr std::size_t kMaxMimeParts = 10000;
+
 // An HTML character reference is "&name;" with at most this many bytes from
 // the '&' to the ';'. Longer names are no reference, so the search for the
 // ';' never looks further than this.

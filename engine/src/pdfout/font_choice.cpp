@@ -29,7 +29,33 @@ constexpr std::array<std::uint16_t, 95> kHelveticaBoldWidths = {
     333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,  // 96-111
     611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};      // 112-126
 
-// Width of a byte without an entry in the tables (controls, 127 to 255).
+// Advance widths of codes 128 to 255, the same way: taken from the URW Nimbus
+// Sans AFM files (metric-compatible with Helvetica; Debian's fonts-urw-base35)
+// by helvetica_widths.py beside this file. The five codes WinAnsiEncoding
+// leaves undefined (129, 141, 143, 144, 157) hold 556; no character maps to
+// them.
+constexpr std::array<std::uint16_t, 128> kHelveticaHighWidths = {
+     556,  556,  222,  556,  333, 1000,  556,  556,  333, 1000,  667,  333, 1000,  556,  611,  556,  // 128-143
+     556,  222,  222,  333,  333,  350,  556, 1000,  333, 1000,  500,  333,  944,  556,  500,  667,  // 144-159
+     278,  333,  556,  556,  556,  556,  260,  556,  333,  737,  370,  556,  584,  333,  737,  333,  // 160-175
+     400,  584,  333,  333,  333,  556,  537,  278,  333,  333,  365,  556,  834,  834,  834,  611,  // 176-191
+     667,  667,  667,  667,  667,  667, 1000,  722,  667,  667,  667,  667,  278,  278,  278,  278,  // 192-207
+     722,  722,  778,  778,  778,  778,  778,  584,  778,  722,  722,  722,  722,  667,  667,  611,  // 208-223
+     556,  556,  556,  556,  556,  556,  889,  500,  556,  556,  556,  556,  278,  278,  278,  278,  // 224-239
+     556,  556,  556,  556,  556,  556,  556,  584,  611,  556,  556,  556,  556,  500,  556,  500,  // 240-255
+};
+constexpr std::array<std::uint16_t, 128> kHelveticaBoldHighWidths = {
+     556,  556,  278,  556,  500, 1000,  556,  556,  333, 1000,  667,  333, 1000,  556,  611,  556,  // 128-143
+     556,  278,  278,  500,  500,  350,  556, 1000,  333, 1000,  556,  333,  944,  556,  500,  667,  // 144-159
+     278,  333,  556,  556,  556,  556,  280,  556,  333,  737,  370,  556,  584,  333,  737,  333,  // 160-175
+     400,  584,  333,  333,  333,  611,  556,  278,  333,  333,  365,  556,  834,  834,  834,  611,  // 176-191
+     722,  722,  722,  722,  722,  722, 1000,  722,  667,  667,  667,  667,  278,  278,  278,  278,  // 192-207
+     722,  722,  778,  778,  778,  778,  778,  584,  778,  722,  722,  722,  722,  667,  667,  611,  // 208-223
+     556,  556,  556,  556,  556,  556,  889,  556,  556,  556,  556,  556,  278,  278,  278,  278,  // 224-239
+     611,  611,  611,  611,  611,  611,  611,  584,  611,  611,  611,  611,  611,  556,  611,  556,  // 240-255
+};
+
+// Width of a byte without an entry in the tables (controls and 127).
 constexpr std::uint32_t kOtherByteWidth = 556;
 
 struct Range {
@@ -133,8 +159,17 @@ bool is_drawable(char32_t c) {
   return glyph_for_char(c).kind == GlyphChoice::Kind::Embedded;
 }
 
+std::uint64_t count_undrawable(std::string_view text) {
+  std::uint64_t count = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_drawable(next_code_point(text, pos))) ++count;
+  }
+  return count;
+}
+
 std::uint32_t char_width_units(std::uint8_t font, char32_t c) {
-  const auto& table = font == kHelveticaBold ? kHelveticaBoldWidths : kHelveticaWidths;
+  const bool bold = font == kHelveticaBold;
+  const auto& table = bold ? kHelveticaBoldWidths : kHelveticaWidths;
   if (is_space_like(c)) return table[0];
   if (is_zero_width(c)) return 0;
   const std::uint8_t b = win_ansi_byte(c);
@@ -142,7 +177,9 @@ std::uint32_t char_width_units(std::uint8_t font, char32_t c) {
     const EmbeddedEntry e = embedded_entry(c);
     if (e.embedded) return e.width;
   }
-  return (b >= 32 && b <= 126) ? table[b - 32] : kOtherByteWidth;
+  if (b >= 32 && b <= 126) return table[b - 32];
+  if (b >= 128) return (bold ? kHelveticaBoldHighWidths : kHelveticaHighWidths)[b - 128];
+  return kOtherByteWidth;
 }
 
 double text_width(std::uint8_t font, std::string_view text, double size) {

@@ -34,6 +34,9 @@ GlyphChoice glyph_for_char(char32_t c);
 // without a font, characters a font's cmap lacks, anything beyond U+FFFF).
 bool is_drawable(char32_t c);
 
+// How many characters of UTF-8 text are not drawable.
+std::uint64_t count_undrawable(std::string_view text);
+
 // Characters drawn as a blank (U+00A0, U+2000-200A, U+202F, U+205F, U+3000)
 // and characters dropped (U+00AD, U+034F, U+200B-200F, U+2060-2064, U+FEFF).
 bool is_space_like(char32_t c);

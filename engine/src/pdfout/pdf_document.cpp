@@ -44,11 +44,14 @@ bool is_regular_name_byte(unsigned char b) {
 }
 
 // The media type as a name: "application/pdf" is written application#2Fpdf.
+// A name may not hold a NUL byte, not even as #00 (ISO 32000-1 §7.3.5), so
+// NUL bytes are dropped.
 std::string subtype_name(std::string_view media_type) {
   std::string out;
   out.reserve(media_type.size() + 2);
   for (char ch : media_type) {
     const auto b = static_cast<unsigned char>(ch);
+    if (b == 0) continue;
     if (is_regular_name_byte(b)) {
       out.push_back(ch);
     } else {

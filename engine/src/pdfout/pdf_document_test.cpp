@@ -129,6 +129,9 @@ TEST(EmbedFile, EscapesDelimitersInTheSubtypeName) {
   PdfDocument doc;
   doc.embed_file("x", "a/b >>c#(", std::string_view(""));
   EXPECT_NE(doc.objects[14].find("/Subtype /a#2Fb#20#3E#3Ec#23#28 /Length 0"), std::string::npos);
+  // No name may hold a NUL byte, not even written as #00.
+  doc.embed_file("y", std::string_view("text/\0plain\0", 12), std::string_view(""));
+  EXPECT_NE(doc.objects[16].find("/Subtype /text#2Fplain /Length 0"), std::string::npos) << doc.objects[16];
 }
 
 TEST(NameTree, SortsByNameBytesThenFilespec) {

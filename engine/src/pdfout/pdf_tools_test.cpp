@@ -107,6 +107,30 @@ TEST_F(PdfTools, HelveticaOnlyDocumentEmbedsNoFont) {
   EXPECT_NE(info.output.find("Plain (text)"), std::string::npos) << info.output;
 }
 
+// Lines of wide WinAnsi characters (em dashes and ellipses are as wide as
+// the font size, "Æ" and "Œ" too) wrap before the right margin, as pdftotext
+// measures them with its own Helvetica metrics.
+TEST_F(PdfTools, WideWinAnsiCharactersWrapInsideTheMargin) {
+  const auto repeat = [](std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  const std::string body = repeat("\xE2\x80\x94", 100) + "\n" + repeat("\xE2\x80\xA6", 100) + "\n" +
+                           repeat("\xE2\x84\xA2\xE2\x80\xB0\xC5\x92\xC3\x86", 30) + "\n" +
+                           repeat("\xC3\xA6\xC5\x93", 60) + "\n" +
+                           repeat("\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C\xC3\x9F\xC3\xA0\xC3\xA9\xC3\xB5 ", 12) + "\n" +
+                           repeat("\xE2\x80\x94 ", 120);
+  PdfDocument doc;
+  add_section(doc, Headers{{"Subject", repeat("\xE2\x80\x94", 90)}}, body, {}, {}, {});
+  const auto path = write_scratch("wide.pdf", std::move(doc).finish("wide"));
+  expect_qpdf_clean(path.string());
+  const double right_margin = 595.28 - 48.0;
+  const double edge = testing::rightmost_word_edge(path);
+  EXPECT_GT(edge, 500.0);  // the lines do reach the margin
+  EXPECT_LE(edge, right_margin + 0.01);
+}
+
 TEST_F(PdfTools, ScriptsPicturesAndAttachmentsReadBack) {
   PdfDocument doc;
   const std::vector<std::uint8_t> note = {'h', 'i', '\n'};

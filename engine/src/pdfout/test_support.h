@@ -2,7 +2,9 @@
 
 // Helpers for the pdfout tests: run the PDF tools that judge our output.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,20 @@ inline std::filesystem::path write_scratch(std::string_view name, const std::vec
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// The right edge of the rightmost word pdftotext finds in the PDF at
+// `path`, in points from the page's left edge; pdftotext measures the
+// standard fonts with its own built-in metrics. Negative when it finds no
+// word or cannot read the file.
+inline double rightmost_word_edge(const std::filesystem::path& path) {
+  const ToolResult boxes = run_tool("pdftotext -bbox " + path.string() + " -");
+  double edge = -1;
+  const std::string_view key = "xMax=\"";
+  for (std::size_t at = boxes.output.find(key); at != std::string::npos; at = boxes.output.find(key, at + 1)) {
+    edge = std::max(edge, std::strtod(boxes.output.c_str() + at + key.size(), nullptr));
+  }
+  return boxes.status == 0 ? edge : -1;
 }
 
 inline std::string as_text(const std::vector<std::uint8_t>& bytes) {

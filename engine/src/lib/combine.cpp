@@ -1,0 +1,117 @@
+#include "lib/engine.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "lib/convert_file.h"
+#include "lib/progress_lines.h"
+#include "lib/run_clock.h"
+#include "lib/write_pdf.h"
+#include "pdfout/pdf_document.h"
+
+namespace vestrim::lib {
+namespace {
+
+// Collects every message of the call as the next section of one document.
+class OneDocument final : public MessageTarget {
+ public:
+  explicit OneDocument(LogSink& log) : log_(log) {}
+
+  pdfout::PdfDocument& next_document() override { return doc_; }
+
+  std::optional<RunError> take_message(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
+                                       const Section& section) override {
+    if (!title_) title_ = section.subject;
+    ++sections_taken_;
+    log_.write(section_line(display_name, mailbox_number, sections_taken_, section));
+    return std::nullopt;
+  }
+
+  // The first message's subject, trimmed, "(no subject)" when that leaves
+  // nothing, and "(+n)" for the n messages after it.
+  std::string title(std::uint64_t messages) const {
+    const std::string_view trimmed = title_ ? trim_white_space(*title_) : std::string_view();
+    const std::string_view first = trimmed.empty() ? std::string_view("(no subject)") : trimmed;
+    if (messages <= 1) return std::string(first);
+    return fmt::format("{} (+{})", first, messages - 1);
+  }
+
+  [[nodiscard]] std::vector<std::uint8_t> finish(std::uint64_t messages) && {
+    const std::string text = title(messages);
+    return std::move(doc_).finish(text);
+  }
+
+ private:
+  LogSink& log_;
+  pdfout::PdfDocument doc_;
+  std::optional<std::string> title_;  // unset until the first message is taken
+  std::uint64_t sections_taken_ = 0;
+};
+
+// "name (n).ext" beside `path`, or "name (n)" when it has no extension; a
+// leading dot does not start an extension.
+std::filesystem::path numbered_path(const std::filesystem::path& path, std::uint64_t n) {
+  const std::string extension = lossy_utf8(path.extension().native());
+  return path.parent_path() / fmt::format("{} ({}){}", lossy_utf8(path.stem().native()), n, extension);
+}
+
+// Creates the PDF at `out_file`, or at the first numbered name beside it at
+// which nothing exists. Returns the path written.
+Result<std::filesystem::path> write_new_pdf(const std::filesystem::path& out_file,
+                                            std::span<const std::uint8_t> pdf) {
+  // Every turn of this loop steps past one existing directory entry, so it
+  // ends within the number of entries in the folder.
+  for (std::uint64_t n = 1;; ++n) {
+    std::filesystem::path path = n == 1 ? out_file : numbered_path(out_file, n);
+    std::string error;
+    switch (create_new_file(path, pdf, error)) {
+      case CreateOutcome::Written:
+        return path;
+      case CreateOutcome::Failed:
+        return Error{fmt::format("{}: cannot write the combined PDF: {}", lossy_utf8(path.native()), error)};
+      case CreateOutcome::Exists:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+RunOutcome combine(std::span<const std::string> files, std::string_view out_file, LogSink& log) {
+  if (files.empty()) return RunError::aborted("choose at least one email file to combine");
+  const std::filesystem::path out_path{std::string(out_file)};
+  std::error_code ec;
+  if (std::filesystem::is_directory(out_path, ec)) {
+    return RunError::aborted(fmt::format("{}: is a folder, not a file — choose a filename for the combined PDF",
+                                         lossy_utf8(out_file)));
+  }
+  const RunClock::time_point start = RunClock::now();
+
+  FileTally tally;
+  OneDocument document{log};
+  for (const std::string& file : files) {
+    if (auto error = convert_file(std::filesystem::path(file), tally, log, document)) return std::move(*error);
+  }
+  if (tally.messages == 0) {
+    return RunError::aborted("none of the chosen files could be read as an email — nothing was written");
+  }
+
+  const std::vector<std::uint8_t> pdf = std::move(document).finish(tally.messages);
+  Result<std::filesystem::path> written = write_new_pdf(out_path, pdf);
+  if (!written) return RunError::aborted(std::move(written).take_error().message);
+  const double seconds = seconds_since(start);
+
+  log.write(combined_line(tally.messages, written->native(), pdf.size()));
+  log.write(summary_line({files.size(), tally.read, tally.failed, tally.messages, pdf.size(), seconds,
+                          tally.messages_with_unsupported, tally.unsupported_chars}));
+  return RunReport{files.size(), tally.read, tally.failed, tally.messages, 1, pdf.size()};
+}
+
+}  // namespace vestrim::lib

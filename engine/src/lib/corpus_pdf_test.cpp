@@ -1,0 +1,69 @@
+// Every public test message in the shared corpus, converted as a run would:
+// none loses its text, and no text runs past the page's right margin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "base/text.h"
+#include "lib/render_eml.h"
+#include "mime/entity_walk.h"
+#include "pdfout/layout.h"
+#include "pdfout/pdf_document.h"
+#include "pdfout/test_support.h"
+
+namespace vestrim::lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = "../shared/corpus/eml";
+constexpr double kRightMargin = 595.28 - 48.0;
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// Whether the message holds a plain or HTML text part with anything but
+// white space in it.
+bool has_text(const mime::MimeMessage& message) {
+  return std::any_of(message.parts.begin(), message.parts.end(), [](const mime::MimePart& part) {
+    if (part.content_type != "text/plain" && part.content_type != "text/html") return false;
+    return !is_blank(std::string_view(reinterpret_cast<const char*>(part.data.data()), part.data.size()));
+  });
+}
+
+TEST(CorpusPdf, NoTextLostAndNoneOffThePage) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (!pdfout::testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".eml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    const std::vector<std::uint8_t> bytes = read_bytes(file);
+    pdfout::PdfDocument doc;
+    const Section section = render_eml(bytes, doc);
+    if (has_text(mime::parse_message(bytes))) {
+      EXPECT_FALSE(is_blank(section.body)) << file.filename() << ": empty body";
+    }
+    pdfout::add_section(doc, section);
+    const fs::path pdf = pdfout::testing::write_scratch(file.filename().string() + ".pdf",
+                                                        std::move(doc).finish(section.subject));
+    const double edge = pdfout::testing::rightmost_word_edge(pdf);
+    EXPECT_GE(edge, 0.0) << file.filename() << ": pdftotext found no text";
+    EXPECT_LE(edge, kRightMargin + 0.01) << file.filename() << ": text runs past the right margin";
+  }
+  pdfout::testing::remove_scratch();
+}
+
+}  // namespace
+}  // namespace vestrim::lib

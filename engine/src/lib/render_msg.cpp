@@ -1,0 +1,121 @@
+#include "lib/render_msg.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "lib/picture_probe.h"
+#include "lib/render_eml.h"
+#include "pdfout/font_choice.h"
+#include "pdfout/pdf_document.h"
+
+namespace vestrim::lib {
+namespace {
+
+std::string sender_text(const msg::MsgMessage& message) {
+  if (message.sender_address.empty()) return message.sender_name;
+  if (message.sender_name.empty()) return message.sender_address;
+  return fmt::format("{} <{}>", message.sender_name, message.sender_address);
+}
+
+// Embeds the attachments of `message` and lists them; collects the messages
+// attached to it, in attachment order.
+void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc, Section& section,
+                        std::vector<const msg::MsgMessage*>& attached) {
+  for (const msg::MsgAttachment& attachment : message.attachments) {
+    const std::string& name = attachment.name;
+    if (attachment.embedded) {
+      attached.push_back(attachment.embedded.get());
+      if (attachment.data.empty()) {
+        section.attachment_lines.push_back(fmt::format(
+            "{} (attached message — rendered as the next section; standalone .msg extraction failed)", name));
+        continue;
+      }
+      const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, attachment.data);
+      section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
+      section.attachment_lines.push_back(
+          fmt::format("{} ({}, {} bytes; standalone extracted .msg — rendered as the next section too)", name,
+                      attachment.mime_type, attachment.data.size()));
+      continue;
+    }
+    if (attachment.data.empty()) {
+      section.attachment_lines.push_back(
+          fmt::format("{} (no data in the file — reference-only attachment, not embedded)", name));
+      continue;
+    }
+    if (attachment.mime_type == "image/jpeg" || attachment.mime_type == "image/png") {
+      if (auto image = probe_image(attachment.data)) {
+        section.images.push_back(std::move(*image));
+      } else {
+        section.notes.push_back(fmt::format(
+            "{}: image could not be placed inline (unsupported PNG type or malformed); embedded as a file only",
+            name));
+      }
+    }
+    const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, attachment.data);
+    section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
+    section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}{}", name, attachment.mime_type,
+                                                   attachment.data.size(),
+                                                   attachment.content_id ? " [inline]" : "",
+                                                   attachment.hidden ? " [hidden]" : ""));
+  }
+}
+
+}  // namespace
+
+std::string format_recipient(const msg::MsgRecipient& recipient) {
+  if (recipient.address.empty()) return recipient.name;
+  if (recipient.name.empty() || recipient.name == recipient.address) return recipient.address;
+  return fmt::format("{} <{}>", recipient.name, recipient.address);
+}
+
+std::string join_recipients(const std::vector<msg::MsgRecipient>& recipients, std::uint8_t type) {
+  std::string joined;
+  bool first = true;
+  for (const auto& recipient : recipients) {
+    if (recipient.recipient_type != type) continue;
+    if (!first) joined += "; ";
+    joined += format_recipient(recipient);
+    first = false;
+  }
+  return joined;
+}
+
+void render_msg(const msg::MsgMessage& message, pdfout::PdfDocument& doc, std::vector<Section>& sections,
+                std::uint64_t level) {
+  Section section;
+  const std::string to = message.display_to.empty() ? join_recipients(message.recipients, 1) : message.display_to;
+  const std::string cc = message.display_cc.empty() ? join_recipients(message.recipients, 2) : message.display_cc;
+  section.from = sender_text(message);
+  section.date = message.date ? *message.date : message.delivery_date.value_or("");
+  section.subject = message.subject;
+
+  std::vector<HeaderLine> lines;
+  if (level > 0) {
+    lines.emplace_back("Attached message",
+                       fmt::format("level {} — rendered inline; its attachments are embedded below", level));
+  }
+  lines.insert(lines.end(), {{"From", section.from},
+                             {"To", to},
+                             {"Cc", cc},
+                             {"Date", section.date},
+                             {"Subject", section.subject}});
+  section.headers = header_lines(std::move(lines));
+  section.notes = message.notes;
+
+  std::vector<const msg::MsgMessage*> attached;
+  render_attachments(message, doc, section, attached);
+
+  section.unsupported_chars = pdfout::count_undrawable(message.body);
+  for (const auto& line : section.headers) section.unsupported_chars += pdfout::count_undrawable(line.second);
+  section.body = message.body;
+  section.body_source = message.body_source;
+  section.parts = message.attachments.size();
+  sections.push_back(std::move(section));
+
+  // Attached messages nest as deep as the reader allowed (it stops at a
+  // fixed depth), so recursion here is bounded.
+  for (const msg::MsgMessage* child : attached) render_msg(*child, doc, sections, level + 1);
+}
+
+}  // namespace vestrim::lib
