@@ -285,7 +285,8 @@ class WindowAndPolicy(WindowTest):
     def test_closing_the_window_ends_the_program(self):
         s = self.start()
         marker = f"--dialog-log={self.dialog_log}"
-        pid = int(subprocess.run(["pgrep", "-f", "-n", "--", marker], capture_output=True, text=True).stdout)
+        pid = next(int(p.name) for p in pathlib.Path("/proc").iterdir()
+                   if p.name.isdigit() and marker.encode() in (p / "cmdline").read_bytes().split(b"\0"))
         s.run("window.close()")
         deadline = time.monotonic() + 20
         while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
