@@ -83,6 +83,10 @@ void show_file_chooser(GtkWindow* parent, DialogRequest request, DialogAnswer an
     } else {
       gtk_file_chooser_set_current_folder(chooser, request.default_path.c_str());
     }
+  } else if (!save) {
+    // Without a folder GTK starts in its recent files, where a typed folder
+    // path cannot be chosen.
+    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   }
   auto* pending = new Pending{std::move(request), std::move(answer)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);

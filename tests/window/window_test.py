@@ -613,7 +613,13 @@ class RealDialog(WindowTest):
         time.sleep(0.3)
         self.xdotool("type", "--delay", "5", path)
         time.sleep(0.3)
-        self.xdotool("key", "Return")
+        # In a folder dialog the first Return may only enter the folder; the
+        # next one chooses it.
+        for _ in range(3):
+            self.xdotool("key", "--window", dialog, "Return")
+            time.sleep(1)
+            if dialog not in self.xdotool("search", "--onlyvisible", "--name", ".").stdout.split():
+                return
 
     def test_choosing_a_file_and_a_folder_in_gtk_dialogs(self):
         self.start(scripted=False)
@@ -624,7 +630,7 @@ class RealDialog(WindowTest):
         out = self.dir / "out"
         out.mkdir()
         self.click("pickOutDir")
-        self.type_into_dialog(str(out) + "/")
+        self.type_into_dialog(str(out))
         self.session.wait_for(lambda: self.state()["label"] == f"Output folder: {out}", what="the picked folder")
 
 
