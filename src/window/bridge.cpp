@@ -62,7 +62,7 @@ class PageReply {
 using Reply = std::shared_ptr<PageReply>;
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return std::nullopt;
+  if (object == nullptr || !jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return std::nullopt;
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::optional<std::string> text;
   if (jsc_value_is_string(value)) {
@@ -75,7 +75,7 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 }
 
 bool bool_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return false;
+  if (object == nullptr || !jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return false;
   JSCValue* value = jsc_value_object_get_property(object, name);
   const bool flag = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
   g_object_unref(value);
@@ -85,7 +85,7 @@ bool bool_property(JSCValue* object, const char* name) {
 // The elements of an array property, at most kMaxArrayItems of them.
 std::vector<JSCValue*> array_property(JSCValue* object, const char* name) {
   std::vector<JSCValue*> items;
-  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return items;
+  if (object == nullptr || !jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return items;
   JSCValue* array = jsc_value_object_get_property(object, name);
   if (jsc_value_is_array(array)) {
     JSCValue* length_value = jsc_value_object_get_property(array, "length");

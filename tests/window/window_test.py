@@ -312,6 +312,19 @@ class Bridge(WindowTest):
         self.assertNotIn("not allowed", text)
         self.assertEqual(self.call("shell.execute", {}), ("error", 'shell.execute is not allowed in the window "main"'))
 
+    def test_malformed_messages_are_refused_with_a_reason(self):
+        self.start()
+        answers = self.session.run_async("""
+          const done = arguments[0];
+          const post = (m) => window.webkit.messageHandlers.vestrim.postMessage(m).then(() => 'ok', e => e.message);
+          Promise.all([post('convert'), post({args: {}}), post({cmd: 7}),
+                       post({cmd: 'opener.reveal_item_in_dir'}), post({cmd: 'opener.open_url', args: {url: 5}}),
+                       post({cmd: 'opener.open_url', args: {url: 'file:///etc/passwd'}})]).then(done);""")
+        self.assertEqual(answers, ["the bridge takes {cmd, args} with cmd a text"] * 3 + [
+            'opener.reveal_item_in_dir needs the text argument "path"',
+            'opener.open_url needs the text argument "url"',
+            "file:///etc/passwd: only web, mail and telephone addresses are opened"])
+
     def test_a_command_of_another_name_is_rejected_and_the_window_stays_up(self):
         self.start()
         self.assertEqual(self.call("frobnicate", {}), ("error", "no such command: frobnicate"))
