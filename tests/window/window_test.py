@@ -470,7 +470,8 @@ class Converting(WindowTest):
             "return document.querySelector('#log .result .message').getClientRects()[0].height")
         self.assertGreater(rendered, 2 * 13)  # three lines high, not one
 
-    def test_failed_reveal_adds_a_block_saying_where_the_pdfs_are(self):
+    def convert_one_file(self) -> str:
+        """Starts the program and converts one mail; returns the output folder."""
         self.start()
         out = str(self.dir / "out")
         self.choose_files(self.files("a.eml"))
@@ -478,6 +479,10 @@ class Converting(WindowTest):
         self.click("convertBtn")
         self.wait_for_blocks()
         self.session.wait_for(lambda: self.state()["reveal"], what="the reveal button")
+        return out
+
+    def test_failed_reveal_adds_a_block_saying_where_the_pdfs_are(self):
+        out = self.convert_one_file()
         self.click("revealBtn")
         blocks = self.wait_for_blocks(2)
         self.assertEqual(blocks[0]["cls"], "result ok")
@@ -491,12 +496,7 @@ class Converting(WindowTest):
     def test_reveal_after_a_conversion_shows_the_output_folder(self):
         manager = FileManagerStandIn(self.dir)
         try:
-            self.start()
-            out = str(self.dir / "out")
-            self.choose_files(self.files("a.eml"))
-            self.choose_out_dir(out)
-            self.click("convertBtn")
-            self.wait_for_blocks()
+            out = self.convert_one_file()
             self.click("revealBtn")
             self.session.wait_for(lambda: manager.shown(), what="the file manager")
             self.assertEqual(manager.shown(), ["ShowItems " + pathlib.Path(out).as_uri()])
