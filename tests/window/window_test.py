@@ -273,6 +273,15 @@ class WindowAndPolicy(WindowTest):
             time.sleep(0.3)
             self.assertEqual(s.url(), PAGE, target)
         self.assertEqual(self.el("h1").text, "Vestrim")
+        # A link that opens a new window goes to the default handler, not
+        # into the program.
+        s.run("""const a = document.createElement('a');
+                 a.id = 'outside'; a.href = 'https://example.org/'; a.target = '_blank'; a.textContent = 'link';
+                 document.body.append(a);""")
+        self.el("#outside").click()
+        time.sleep(0.3)
+        self.assertEqual(len(s.call("GET", "/window/handles")), 1)
+        self.assertEqual(s.url(), PAGE)
 
     def test_unknown_files_of_the_page_are_not_served(self):
         s = self.start()
