@@ -47,6 +47,28 @@ TEST(LossyUtf8, RepeatedAppendsReallocateLogarithmically) {
   EXPECT_LT(reallocations, 40);
 }
 
+TEST(Utf8, AsciiRunEndsAtTheFirstByteWithItsTopBitSet) {
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::size_t end;
+  };
+  const std::string ascii20(20, 'a');
+  const Case cases[] = {
+      {"", 0, 0},
+      {"abc", 0, 3},
+      {"abc", 3, 3},
+      {ascii20, 0, 20},                        // whole words and a tail
+      {ascii20 + "\xC3\xA9" + ascii20, 0, 20},  // stops in the third word
+      {"abcdefg\x80", 0, 7},                   // last byte of the first word
+      {"abcdefgh\x80", 0, 8},                  // first byte after a word
+      {"\xC3\xA9" "abc", 0, 0},
+      {"\xC3\xA9" "abc", 2, 5},
+      {std::string("a\0b\x7F", 4), 0, 4},     // NUL and DEL are ASCII
+  };
+  for (const auto& c : cases) EXPECT_EQ(ascii_run_end(c.text, c.from), c.end) << c.text << " from " << c.from;
+}
+
 TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space("\xC2\xA0 \t x y\r\n\xE3\x80\x80"), "x y");
   EXPECT_EQ(trim_white_space(" \xE2\x80\x8B "), "\xE2\x80\x8B");  // ZWSP is not White_Space

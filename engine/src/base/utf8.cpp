@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vestrim {
 namespace {
@@ -102,6 +103,19 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
   }
   pos += static_cast<std::size_t>(-len);
   return kReplacementChar;
+}
+
+std::size_t ascii_run_end(std::string_view text, std::size_t pos) {
+  // Eight bytes at a time while none has its top bit set.
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  while (pos + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, 8);
+    if ((word & kTopBits) != 0) break;
+    pos += 8;
+  }
+  while (pos < text.size() && static_cast<std::uint8_t>(text[pos]) < 0x80) ++pos;
+  return pos;
 }
 
 char32_t prev_code_point(std::string_view text, std::size_t& end) {

@@ -27,6 +27,10 @@ void append_utf8(std::string& out, char32_t cp);
 // advances by its maximal subpart, so any input is walked safely.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 
+// The end of the run of ASCII bytes (below 0x80) that starts at `pos`: text
+// is walked a run at a time where a character needs no decoding.
+std::size_t ascii_run_end(std::string_view text, std::size_t pos);
+
 // The code point that ends just before `end`, moving `end` back past it.
 char32_t prev_code_point(std::string_view text, std::size_t& end);
 

@@ -61,7 +61,7 @@ std::optional<RunError> convert_outlook(std::string_view display_name, FileTally
 
 std::optional<RunError> convert_file(const std::filesystem::path& path, FileTally& tally, LogSink& log,
                                      MessageTarget& target) {
-  Result<std::vector<std::uint8_t>> data = read_whole_file(path);
+  Result<FileBytes> data = read_whole_file(path);
   if (!data) {
     log.write(cannot_read_line(path.native(), data.error()));
     ++tally.failed;

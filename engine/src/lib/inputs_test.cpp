@@ -112,14 +112,33 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
       {dir / "missing.eml", "No such file or directory"},
   };
   for (const auto& row : rows) {
-    Result<std::vector<std::uint8_t>> data = read_whole_file(row.path);
+    Result<FileBytes> data = read_whole_file(row.path);
     ASSERT_FALSE(data) << row.path;
     EXPECT_EQ(data.error(), row.error) << row.path;
   }
   write_file(dir / "a.eml", std::string("x\0y", 3));
-  Result<std::vector<std::uint8_t>> data = read_whole_file(dir / "a.eml");
+  Result<FileBytes> data = read_whole_file(dir / "a.eml");
   ASSERT_TRUE(data);
-  EXPECT_EQ(*data, (std::vector<std::uint8_t>{'x', 0, 'y'}));
+  EXPECT_EQ(std::vector<std::uint8_t>(data->begin(), data->end()), (std::vector<std::uint8_t>{'x', 0, 'y'}));
+}
+
+// The buffer is sized from the file's size, but what read() returns counts:
+// a file that holds more than its size says (as /proc files do, which say 0)
+// is read whole, and one larger than a read's probe is not cut short.
+TEST(ReadWholeFile, ReadsPastTheSizeTheFileStatedAtOpening) {
+  Result<FileBytes> status = read_whole_file("/proc/self/status");
+  ASSERT_TRUE(status) << status.error();
+  const std::string text(status->begin(), status->end());
+  EXPECT_TRUE(text.starts_with("Name:")) << text;
+  EXPECT_NE(text.find("\nPid:"), std::string::npos);
+
+  TempDir dir;
+  std::string big(300000, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('0' + i % 10);
+  write_file(dir / "big.mbox", big);
+  Result<FileBytes> data = read_whole_file(dir / "big.mbox");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin(), data->end()), big);
 }
 
 }  // namespace

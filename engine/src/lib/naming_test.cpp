@@ -1,9 +1,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "lib/output_name.h"
@@ -142,6 +144,25 @@ TEST_F(WritePdf, CreateNewFileLeavesAnExistingFileAlone) {
   std::string error;
   EXPECT_EQ(create_new_file(dir / "taken.pdf", pdf, error), CreateOutcome::Exists);
   EXPECT_EQ(read_file(dir / "taken.pdf"), "someone else's");
+}
+
+// A file given as ranges is written in order whatever their number: more
+// than one gathered write takes (IOV_MAX), empty ones among them.
+TEST_F(WritePdf, RangesAreWrittenInOrderBeyondOneGatheredWrite) {
+  std::string expected;
+  std::vector<std::string> chunks;
+  for (int i = 0; i < 3000; ++i) chunks.push_back(i % 7 == 0 ? std::string() : fmt::format("<{}>", i));
+  std::vector<std::span<const std::uint8_t>> ranges;
+  for (const std::string& chunk : chunks) {
+    expected += chunk;
+    ranges.emplace_back(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  }
+  Result<std::string> name = write_pdf(writer, "Ann", "Hi", "", ByteSpans(ranges));
+  ASSERT_TRUE(name) << name.error();
+  EXPECT_EQ(read_file(dir / *name), expected);
+  std::string error;
+  EXPECT_EQ(create_new_file(dir / "none.pdf", ByteSpans(), error), CreateOutcome::Written) << error;
+  EXPECT_EQ(read_file(dir / "none.pdf"), "");
 }
 
 TEST_F(WritePdf, NameTooLongForTheFileSystemIsACannotWriteError) {

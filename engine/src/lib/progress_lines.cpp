@@ -9,7 +9,16 @@ namespace vestrim::lib {
 
 std::uint64_t count_chars(std::string_view text) {
   std::uint64_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) (void)next_code_point(text, pos);
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    // Each ASCII byte is one character.
+    const std::size_t ascii_end = ascii_run_end(text, pos);
+    if (ascii_end != pos) {
+      count += ascii_end - pos - 1;
+      pos = ascii_end;
+      continue;
+    }
+    (void)next_code_point(text, pos);
+  }
   return count;
 }
 

@@ -44,13 +44,15 @@ class SeparatePdfs final : public MessageTarget {
 
   std::optional<RunError> take_message(std::string_view display_name, std::optional<std::uint64_t> mailbox_number,
                                        const Section& section) override {
-    const std::vector<std::uint8_t> pdf = std::move(*doc_).finish(section.subject);
+    std::move(*doc_).finish_into(section.subject, pdf_);
     doc_.reset();
     Result<std::string> file_name =
-        write_pdf(writer_, section.from, section.subject, section.date, pdf);
+        write_pdf(writer_, section.from, section.subject, section.date, pdf_.pieces());
+    const std::uint64_t size = pdf_.size();
+    pdf_.clear();
     if (!file_name) return RunError::aborted(std::move(file_name).take_error().message);
-    log_.write(message_line(display_name, mailbox_number, *file_name, pdf.size(), section));
-    pdf_bytes_ += pdf.size();
+    log_.write(message_line(display_name, mailbox_number, *file_name, size, section));
+    pdf_bytes_ += size;
     return std::nullopt;
   }
 
@@ -61,6 +63,8 @@ class SeparatePdfs final : public MessageTarget {
   PdfWriter writer_;
   LogSink& log_;
   std::optional<pdfout::PdfDocument> doc_;
+  // The finished PDF of the current message; its buffers serve every message.
+  pdfout::PdfFile pdf_;
   std::uint64_t pdf_bytes_ = 0;
 };
 

@@ -35,11 +35,18 @@ struct PdfWriter {
 [[nodiscard]] Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
                                             std::string_view date, std::span<const std::uint8_t> pdf);
 
+// The file as byte ranges written one after another (PdfFile::pieces).
+using ByteSpans = std::span<const std::span<const std::uint8_t>>;
+[[nodiscard]] Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
+                                            std::string_view date, ByteSpans pdf);
+
 enum class CreateOutcome : std::uint8_t { Written, Exists, Failed };
 
 // Creates `path` only when nothing exists there (not even a dangling link)
-// and writes all of `data` into it. On Failed, `error` holds the system's
+// and writes all of `data` into it, the ranges in order, with as few system
+// calls as the system allows. On Failed, `error` holds the system's
 // description and no partial file is left behind.
+CreateOutcome create_new_file(const std::filesystem::path& path, ByteSpans data, std::string& error);
 CreateOutcome create_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                               std::string& error);
 

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "base/test_corpus.h"
 #include "mime/charset.h"
 #include "mime/entity_walk.h"
 #include "mime/html_text.h"
@@ -15,21 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = "../shared/corpus";
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> files_in(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using corpus::files_in;
+using corpus::kCorpus;
 
 // What the renderer does with a part's text, to run the decoders too.
 void read_texts(const MimeMessage& message) {
@@ -43,7 +29,7 @@ TEST(Corpus, EveryEmlParses) {
   if (!fs::is_directory(kCorpus / "eml")) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::size_t parts = 0;
   for (const fs::path& path : files_in(kCorpus / "eml")) {
-    const std::vector<std::uint8_t> bytes = read_file(path);
+    const std::vector<std::uint8_t> bytes = corpus::read_file_bytes(path);
     const MimeMessage message = parse_message(bytes);
     read_texts(message);
     EXPECT_FALSE(message.headers.empty()) << path;
@@ -55,7 +41,7 @@ TEST(Corpus, EveryEmlParses) {
 TEST(Corpus, EveryMboxSplitsAndParses) {
   if (!fs::is_directory(kCorpus / "mbox")) GTEST_SKIP() << "no corpus at " << kCorpus;
   for (const fs::path& path : files_in(kCorpus / "mbox")) {
-    const std::vector<std::uint8_t> bytes = read_file(path);
+    const std::vector<std::uint8_t> bytes = corpus::read_file_bytes(path);
     const auto messages = split_mbox(bytes);
     EXPECT_FALSE(messages.empty()) << path;
     for (const auto& m : messages) read_texts(parse_message(m));

@@ -43,6 +43,26 @@ std::vector<std::size_t> find_delimiter_lines(std::string_view body, std::string
   std::vector<std::size_t> found;
   const std::size_t m = delimiter.size();
   if (m == 0 || m > body.size()) return found;
+  if (delimiter.find('\n') == std::string_view::npos) {
+    // The usual case, a delimiter without line breaks: compare at each line
+    // start. A comparison stops at the latest at the line's end, so every
+    // byte is looked at about once, and the line breaks are found in bulk.
+    for (std::size_t start = 0; start < body.size();) {
+      if (body.compare(start, m, delimiter) == 0) {
+        found.push_back(start);
+        start += m;
+        // The scan resumes behind the delimiter: the next line start.
+        const std::size_t lf = body.find('\n', start - 1);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+        continue;
+      }
+      const std::size_t lf = body.find('\n', start);
+      if (lf == std::string_view::npos) break;
+      start = lf + 1;
+    }
+    return found;
+  }
   // fail[i]: length of the longest proper border of delimiter[0..i].
   std::vector<std::size_t> fail(m, 0);
   for (std::size_t i = 1, k = 0; i < m; ++i) {

@@ -118,6 +118,10 @@ TEST(DecodeBase64, Bytes) {
       {"SGVsbG8_", "Hello?"},
       {"SGVs\r\nbG8=\r\n", "Hello"},
       {"SGVs=SGk", "HelHi"},
+      {"SGVsbG8hSGk", "Hello!Hi"},       // whole groups, then a partial one
+      {"SGVsb\nG8h", "Hello!"},          // a line break inside a group
+      {"S\nGVsbG8hSGk", "Hello!Hi"},     // groups out of step with the input
+      {"SGV*sbG8h", "Hello!"},            // a stray byte inside a group
       {"S", ""},
       {"SG", "H"},
       {"*!\x80", ""},

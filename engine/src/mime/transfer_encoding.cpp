@@ -3,15 +3,10 @@
 #include <array>
 #include <cstddef>
 
+#include "base/text.h"
+
 namespace vestrim::mime {
 namespace {
-
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Base64 character values; -1 for bytes outside both alphabets. '-' and '_'
 // are the URL-safe forms of '+' and '/' (RFC 4648 §5).
@@ -45,8 +40,8 @@ std::vector<std::uint8_t> decode_quoted_printable(std::span<const std::uint8_t> 
       ++i;
       continue;
     }
-    if (i + 2 < data.size() && hex_value(data[i + 1]) >= 0 && hex_value(data[i + 2]) >= 0) {
-      out.push_back(static_cast<std::uint8_t>(hex_value(data[i + 1]) * 16 + hex_value(data[i + 2])));
+    if (i + 2 < data.size() && hex_digit_value(data[i + 1]) >= 0 && hex_digit_value(data[i + 2]) >= 0) {
+      out.push_back(static_cast<std::uint8_t>(hex_digit_value(data[i + 1]) * 16 + hex_digit_value(data[i + 2])));
       i += 3;
       continue;
     }
@@ -62,8 +57,25 @@ std::vector<std::uint8_t> decode_base64(std::span<const std::uint8_t> data) {
   out.reserve(data.size() - data.size() / 4);
   std::uint32_t bits = 0;
   int pending = 0;
-  for (const std::uint8_t c : data) {
-    const std::int8_t v = kBase64Values[c];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    // Whole groups of four alphabet characters, the bulk of a line, give
+    // three bytes at once; anything else goes a character at a time.
+    if (pending == 0 && data.size() - i >= 4) {
+      const std::int8_t v0 = kBase64Values[data[i]];
+      const std::int8_t v1 = kBase64Values[data[i + 1]];
+      const std::int8_t v2 = kBase64Values[data[i + 2]];
+      const std::int8_t v3 = kBase64Values[data[i + 3]];
+      if ((v0 | v1 | v2 | v3) >= 0) {
+        bits = (static_cast<std::uint32_t>(v0) << 18) | (static_cast<std::uint32_t>(v1) << 12) |
+               (static_cast<std::uint32_t>(v2) << 6) | static_cast<std::uint32_t>(v3);
+        out.push_back(static_cast<std::uint8_t>(bits >> 16));
+        out.push_back(static_cast<std::uint8_t>(bits >> 8));
+        out.push_back(static_cast<std::uint8_t>(bits));
+        i += 3;
+        continue;
+      }
+    }
+    const std::int8_t v = kBase64Values[data[i]];
     if (v < 0) continue;
     bits = ((bits << 6) | static_cast<std::uint32_t>(v)) & 0xFFFFFFu;
     pending += 6;

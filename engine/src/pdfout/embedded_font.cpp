@@ -82,7 +82,8 @@ std::vector<std::string> to_unicode_lines(const GlyphList& glyphs) {
   return lines;
 }
 
-void write_embedded_fonts(PdfDocument& doc) {
+std::vector<ConstantTail> write_embedded_fonts(PdfDocument& doc) {
+  std::vector<ConstantTail> tails;
   for (std::uint8_t index = 0; index < kEmbeddedFontCount; ++index) {
     const GlyphList glyphs = glyph_list(doc, index);
     if (glyphs.empty()) continue;
@@ -90,13 +91,9 @@ void write_embedded_fonts(PdfDocument& doc) {
     const std::uint64_t f = font.first_object_number;
     const FontMetrics m = font_metrics(font.data);
 
-    std::string file = fmt::format("<< /Length {0} /Length1 {0} >>\nstream\n", font.data.size());
-    file.reserve(file.size() + font.data.size() + 10);
-    file.append(reinterpret_cast<const char*>(font.data.data()), font.data.size());
-    file.append("\nendstream");
-
     const std::string cmap = to_unicode_cmap(font, glyphs);
-    doc.objects[f - 1] = std::move(file);
+    doc.objects[f - 1] = fmt::format("<< /Length {0} /Length1 {0} >>\nstream\n", font.data.size());
+    tails.push_back({f, font.data, "\nendstream"});
     doc.objects[f] = fmt::format(
         "<< /Type /FontDescriptor /FontName /{} /Flags 32 /FontBBox [{} {} {} {}] /ItalicAngle 0 "
         "/Ascent {} /Descent {} /CapHeight {} /StemV 80 /FontFile2 {} 0 R >>",
@@ -113,6 +110,7 @@ void write_embedded_fonts(PdfDocument& doc) {
         "0 R] /ToUnicode {} 0 R >>",
         font.base_font, f + 2, f + 3);
   }
+  return tails;
 }
 
 }  // namespace vestrim::pdfout

@@ -162,7 +162,8 @@ bool is_drawable(char32_t c) {
 std::uint64_t count_undrawable(std::string_view text) {
   std::uint64_t count = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (!is_drawable(next_code_point(text, pos))) ++count;
+    pos = ascii_run_end(text, pos);  // ASCII is always drawable
+    if (pos < text.size() && !is_drawable(next_code_point(text, pos))) ++count;
   }
   return count;
 }
@@ -182,11 +183,25 @@ std::uint32_t char_width_units(std::uint8_t font, char32_t c) {
   return kOtherByteWidth;
 }
 
-double text_width(std::uint8_t font, std::string_view text, double size) {
+std::uint64_t text_units(std::uint8_t font, std::string_view text) {
+  const auto& table = font == kHelveticaBold ? kHelveticaBoldWidths : kHelveticaWidths;
   std::uint64_t units = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) units += char_width_units(font, next_code_point(text, pos));
-  return size * static_cast<double>(units) / 1000.0;
+  while (pos < text.size()) {
+    // A printable ASCII character is its own WinAnsi byte: straight from the table.
+    const auto b = static_cast<std::uint8_t>(text[pos]);
+    if (b >= 0x20 && b <= 0x7E) {
+      units += table[b - 0x20];
+      ++pos;
+      continue;
+    }
+    units += char_width_units(font, next_code_point(text, pos));
+  }
+  return units;
+}
+
+double text_width(std::uint8_t font, std::string_view text, double size) {
+  return size * static_cast<double>(text_units(font, text)) / 1000.0;
 }
 
 }  // namespace vestrim::pdfout

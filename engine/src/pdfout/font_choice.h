@@ -46,6 +46,10 @@ bool is_zero_width(char32_t c);
 // standard font `font` (3 or 4) or the embedded font that draws it.
 std::uint32_t char_width_units(std::uint8_t font, char32_t c);
 
+// The sum of the character widths of UTF-8 text in thousandths of the font
+// size, in the standard font `font` (3 or 4).
+std::uint64_t text_units(std::uint8_t font, std::string_view text);
+
 // The width of UTF-8 text in points: size × (sum of character widths) / 1000.
 double text_width(std::uint8_t font, std::string_view text, double size);
 

@@ -36,12 +36,7 @@ double wrap_width(std::uint64_t units) {
   return kFontSize * static_cast<double>(units) / 1000.0;
 }
 
-std::uint64_t wrap_units(std::string_view text) {
-  std::uint64_t units = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) units += char_width_units(kHelvetica, next_code_point(text, pos));
-  return units;
-}
+std::uint64_t wrap_units(std::string_view text) { return text_units(kHelvetica, text); }
 
 // True when text holds at least two characters.
 bool has_two_chars(std::string_view text) {

@@ -1,7 +1,6 @@
 #include "pdfout/pdf_document.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -43,6 +42,9 @@ bool is_regular_name_byte(unsigned char b) {
   }
 }
 
+// Printable ASCII that stands in a literal string as it is.
+bool is_plain_string_byte(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '(' && b != ')' && b != '\\'; }
+
 // The media type as a name: "application/pdf" is written application#2Fpdf.
 // A name may not hold a NUL byte, not even as #00 (ISO 32000-1 §7.3.5), so
 // NUL bytes are dropped.
@@ -61,13 +63,6 @@ std::string subtype_name(std::string_view media_type) {
   return out;
 }
 
-void append(std::vector<std::uint8_t>& out, std::string_view text) {
-  if (text.empty()) return;
-  const std::size_t old_size = out.size();
-  out.resize(old_size + text.size());
-  std::memcpy(out.data() + old_size, text.data(), text.size());
-}
-
 }  // namespace
 
 std::uint8_t win_ansi_byte(char32_t c) {
@@ -84,12 +79,24 @@ std::string escape_pdf_string(std::string_view text) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::uint8_t b = win_ansi_byte(next_code_point(text, pos));
+    // Runs of plain characters are copied whole.
+    std::size_t plain_end = pos;
+    while (plain_end < text.size() && is_plain_string_byte(static_cast<std::uint8_t>(text[plain_end]))) ++plain_end;
+    out.append(text, pos, plain_end - pos);
+    pos = plain_end;
+    if (pos == text.size()) break;
+    // An ASCII character is its own WinAnsi byte.
+    const auto first = static_cast<std::uint8_t>(text[pos]);
+    const std::uint8_t b = first < 0x80 ? first : win_ansi_byte(next_code_point(text, pos));
+    if (first < 0x80) ++pos;
     if (b == '(' || b == ')' || b == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(b));
     } else if (b < 0x20 || b >= 0x7F) {
-      fmt::format_to(std::back_inserter(out), "\\{:03o}", b);
+      // Three octal digits, "\351" for E9.
+      const char escape[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                              static_cast<char>('0' + (b & 7))};
+      out.append(escape, 4);
     } else {
       out.push_back(static_cast<char>(b));
     }
@@ -204,7 +211,13 @@ void PdfDocument::flush_page(std::string& content, std::vector<std::uint64_t>& p
 }
 
 std::vector<std::uint8_t> PdfDocument::finish(std::string_view title) && {
-  write_embedded_fonts(*this);
+  PdfFile file;
+  std::move(*this).finish_into(title, file);
+  return file.bytes();
+}
+
+void PdfDocument::finish_into(std::string_view title, PdfFile& file) && {
+  const std::vector<ConstantTail> tails = write_embedded_fonts(*this);
 
   objects[kPageTreeObject - 1] =
       fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", object_refs(pages), pages.size());
@@ -220,40 +233,42 @@ std::vector<std::uint8_t> PdfDocument::finish(std::string_view title) && {
       fmt::format("<< /Title ({}) /Producer ({}) >>", escape_pdf_string(title), kProducer));
   objects[kCatalogObject - 1] = fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", catalog_names);
 
-  // One buffer; each object's offset is the buffer's size as it starts.
-  std::size_t total = sizeof(kHeader) + 64 + 20 * (objects.size() + 1);
-  for (const std::string& body : objects) total += body.size() + 32;
-  std::vector<std::uint8_t> out;
-  out.reserve(total);
-  append(out, std::string_view(reinterpret_cast<const char*>(kHeader), sizeof(kHeader)));
-
-  std::vector<std::size_t> offsets;
+  // Each object's offset is the file's size as it starts. The bodies move
+  // into the file as they are; a font file is referred to where it lies.
+  file.clear();
+  file.append_text(std::string_view(reinterpret_cast<const char*>(kHeader), sizeof(kHeader)));
+  std::vector<std::uint64_t> offsets;
   offsets.reserve(objects.size());
   fmt::memory_buffer line;
+  auto tail = tails.begin();
   for (std::size_t n = 1; n <= objects.size(); ++n) {
-    offsets.push_back(out.size());
+    offsets.push_back(file.size());
     line.clear();
     fmt::format_to(std::back_inserter(line), "{} 0 obj\n", n);
-    append(out, std::string_view(line.data(), line.size()));
-    append(out, objects[n - 1]);
-    append(out, "\nendobj\n");
-    std::string().swap(objects[n - 1]);  // the copy in `out` is the one kept
+    file.append_text(std::string_view(line.data(), line.size()));
+    file.append_body(std::move(objects[n - 1]));
+    if (tail != tails.end() && tail->object == n) {
+      file.append_constant(tail->data);
+      file.append_text(tail->suffix);
+      ++tail;
+    }
+    file.append_text("\nendobj\n");
   }
 
-  const std::size_t xref = out.size();
+  const std::uint64_t xref = file.size();
   line.clear();
   fmt::format_to(std::back_inserter(line), "xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) fmt::format_to(std::back_inserter(line), "{:010} 00000 n \n", offset);
+  for (std::uint64_t offset : offsets) fmt::format_to(std::back_inserter(line), "{:010} 00000 n \n", offset);
   fmt::format_to(std::back_inserter(line),
                  "trailer\n<< /Size {} /Root 1 0 R /Info {} 0 R >>\nstartxref\n{}\n%%EOF\n",
                  objects.size() + 1, info, xref);
-  append(out, std::string_view(line.data(), line.size()));
+  file.append_text(std::string_view(line.data(), line.size()));
+  file.seal();
 
   objects.clear();
   pages.clear();
   embedded_files.clear();
   used_glyphs.clear();
-  return out;
 }
 
 }  // namespace vestrim::pdfout

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/section.h"
+#include "pdfout/pdf_file.h"
 
 namespace vestrim::pdfout {
 
@@ -60,6 +61,11 @@ class PdfDocument {
   // Writes the fonts, page tree, name tree, catalog and information
   // dictionary and returns the whole file. Consumes the document.
   [[nodiscard]] std::vector<std::uint8_t> finish(std::string_view title) &&;
+
+  // The same file as `finish` makes, built into `file` (whose buffers are
+  // reused) as pieces to write in order, without copying the object bodies
+  // or the embedded font files into one buffer. Consumes the document.
+  void finish_into(std::string_view title, PdfFile& file) &&;
 
   // The body of every object: element n-1 is object n, the bytes between
   // "n 0 obj\n" and "\nendobj\n".

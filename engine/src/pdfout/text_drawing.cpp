@@ -32,6 +32,11 @@ std::string normalise(std::string_view text, bool& needs_shaping) {
   needs_shaping = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // ASCII is neither space-like, zero-width nor right-to-left.
+    const std::size_t ascii_end = ascii_run_end(text, pos);
+    out.append(text, pos, ascii_end - pos);
+    pos = ascii_end;
+    if (pos == text.size()) break;
     const char32_t c = next_code_point(text, pos);
     if (is_zero_width(c)) continue;
     if (is_space_like(c)) {
@@ -79,6 +84,18 @@ std::string draw_line(PdfDocument& doc, std::uint8_t font, std::string_view text
   TextRun run;
   std::size_t pos = 0;
   while (pos < line.size()) {
+    // ASCII characters are all drawable and drawn with the standard font.
+    if (const std::size_t ascii_end = ascii_run_end(line, pos); ascii_end != pos) {
+      if (!run.text.empty() && run.embedded) {
+        draw_run(doc, run, font, size, x, y, out);
+        run.text.clear();
+      }
+      run.text.append(line, pos, ascii_end - pos);
+      run.embedded = false;
+      run.font_index = 0;
+      pos = ascii_end;
+      continue;
+    }
     char32_t c = next_code_point(line, pos);
     const GlyphChoice choice = glyph_for_char(c);
     if (!is_drawable(c)) c = U'?';

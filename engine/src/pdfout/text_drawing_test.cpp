@@ -143,5 +143,22 @@ TEST(TextWidth, HelveticaTablesAndEmbeddedGlyphs) {
   for (const auto& c : cases) EXPECT_NEAR(text_width(c.font, c.text, 10), c.width, 1e-9) << c.text;
 }
 
+// Runs of ASCII are measured in bulk: over text that mixes them with every
+// other kind of character, at every offset, the sum is still the sum of the
+// characters' own widths.
+TEST(TextWidth, AsciiRunsSumLikeSingleCharacters) {
+  const std::string text =
+      "Plain words (and \\ escapes)\t\x7F, \xC3\xA9t\xC3\xA9, \xCE\xA9mega, \xE6\x97\xA5 \xC2\xA0nbsp"
+      "\xC2\xAD soft, \xD4\xB1 \xFF\xC3 ill-formed? long ASCII tail 0123456789";
+  for (std::uint8_t font : {kHelvetica, kHelveticaBold}) {
+    for (std::size_t start = 0; start < text.size(); ++start) {
+      const std::string_view part = std::string_view(text).substr(start);
+      std::uint64_t expected = 0;
+      for (std::size_t pos = 0; pos < part.size();) expected += char_width_units(font, next_code_point(part, pos));
+      EXPECT_EQ(text_units(font, part), expected) << int{font} << " from " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vestrim::pdfout

@@ -1,0 +1,329 @@
+#include "msg/rtf_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "mime/charset.h"
+#include "mime/html_text.h"
+#include "msg/rtf_group_stack.h"
+#include "msg/rtf_limits.h"
+
+namespace vestrim::msg {
+namespace {
+
+// Destinations whose groups carry no body text, skipped by name.
+constexpr std::array<std::string_view, 21> kPlainSkippedDestinations = {
+    "info",     "pict",       "object",       "header",           "footer",
+    "fonttbl",  "rsidtbl",    "mmathPr",      "htmltag",          "fldinst",
+    "colortbl", "footnote",   "xmlnstbl",     "listtable",        "themedata",
+    "datastore", "generator", "stylesheet",   "latentstyles",     "listoverridetable",
+    "colorschememapping",
+};
+
+// HTML extraction keeps the tag groups, and the header, footer, footnote and
+// field-instruction text that the HTML may stand in.
+constexpr std::array<std::string_view, 16> kHtmlSkippedDestinations = {
+    "info",      "pict",      "object",     "fonttbl",      "rsidtbl",           "mmathPr",
+    "colortbl",  "xmlnstbl",  "listtable",  "themedata",    "datastore",         "generator",
+    "stylesheet", "latentstyles", "listoverridetable", "colorschememapping",
+};
+
+struct NamedCharacter {
+  std::string_view word;
+  char32_t code_point;
+};
+
+constexpr std::array<NamedCharacter, 8> kNamedCharacters = {{
+    {"lquote", U'\u2018'},    {"rquote", U'\u2019'},  {"ldblquote", U'\u201C'},
+    {"rdblquote", U'\u201D'}, {"endash", U'\u2013'},  {"emdash", U'\u2014'},
+    {"bullet", U'\u2022'},    {"tab", U'\t'},
+}};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The byte at `pos`, or -1 past the end.
+int byte_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1;
+}
+
+bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+
+// A position that stands inside a multi-byte character moves to its end.
+std::size_t to_character_end(std::string_view text, std::size_t pos) {
+  pos = std::min(pos, text.size());
+  while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  return pos;
+}
+
+// The two characters after "\'": one or two hexadecimal digits, optionally
+// after one '+' (so a single digit only where the text ends).
+std::optional<std::uint8_t> hex_escape_value(std::string_view digits) {
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : digits) {
+    const int d = hex_digit_value(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+enum class Scanner { Plain, Html };
+
+// One pass of either scanner over the text; see rtf_to_text.
+class RtfScan {
+ public:
+  RtfScan(std::string_view text, Scanner scanner) : text_(text), scanner_(scanner) {}
+
+  std::string run() && {
+    std::size_t pos = 0;
+    while (pos < text_.size()) {
+      const int c = byte_at(text_, pos);
+      if (c == '{') {
+        groups_.open();
+        ++pos;
+      } else if (c == '}') {
+        groups_.close();
+        ++pos;
+      } else if (c == '\r' || c == '\n') {
+        ++pos;
+      } else if (c == '\\') {
+        const int next = byte_at(text_, pos + 1);
+        if (next < 0) break;
+        if (next == '\'') {
+          pos = hex_escape(pos);
+        } else if (is_ascii_letter(next)) {
+          pos = control_word(pos);
+        } else {
+          pos = control_symbol(pos);
+        }
+      } else {
+        pos = text_run(pos);
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // The scanner's output rule.
+  void output(std::string_view piece) {
+    const RtfGroupState& group = groups_.current();
+    if (scanner_ == Scanner::Html) {
+      emit_rtf_text(out_, piece, group.in_htmltag, group.skip, htmlrtf_active_);
+    } else if (!group.skip) {
+      out_.append(piece);
+    }
+  }
+
+  void output(char32_t cp) {
+    std::string piece;
+    append_utf8(piece, cp);
+    output(piece);
+  }
+
+  void mark_skipped() {
+    RtfGroupState group = groups_.current();
+    group.skip = true;
+    groups_.set_current(group);
+  }
+
+  // "\'hh" at `pos`: four bytes, fewer at the end of the text.
+  std::size_t hex_escape(std::size_t pos) {
+    const std::string_view digits = text_.substr(pos + 2, 2);
+    const std::size_t end = to_character_end(text_, pos + 2 + digits.size());
+    const std::optional<std::uint8_t> value = hex_escape_value(digits);
+    if (fallback_pending_ > 0) {
+      --fallback_pending_;
+    } else if (value) {
+      std::string piece;
+      const std::uint8_t byte = *value;
+      mime::decode_windows_1252(std::span<const std::uint8_t>(&byte, 1), piece);
+      output(piece);
+    }
+    return end;
+  }
+
+  // A backslash and one character that is not a letter or "'".
+  std::size_t control_symbol(std::size_t pos) {
+    const char symbol = static_cast<char>(byte_at(text_, pos + 1));
+    const std::size_t end = to_character_end(text_, pos + 2);
+    switch (symbol) {
+      case '\\':
+      case '{':
+      case '}':
+        output(std::string_view(&symbol, 1));
+        break;
+      case '~':
+        output(U'\u00A0');
+        break;
+      case '\r':
+      case '\n':
+        output("\n");
+        break;
+      case '*':
+        // HTML extraction keeps "{\*\htmltag ...}" groups.
+        if (scanner_ == Scanner::Plain || !text_.substr(end).starts_with("\\htmltag")) {
+          mark_skipped();
+        }
+        break;
+      default:
+        break;
+    }
+    return end;
+  }
+
+  // A backslash, a name of ASCII letters, an optional signed decimal
+  // parameter and an optional delimiting space.
+  std::size_t control_word(std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (is_ascii_letter(byte_at(text_, end))) ++end;
+    const std::string_view name = text_.substr(pos + 1, end - pos - 1);
+    std::optional<std::int64_t> parameter;
+    const int first = byte_at(text_, end);
+    if (first == '-' || is_ascii_digit(first)) {
+      const std::size_t start = end++;
+      while (is_ascii_digit(byte_at(text_, end))) ++end;
+      std::int64_t value = 0;
+      const char* begin = text_.data() + start;
+      const char* stop = text_.data() + end;
+      const auto [ptr, ec] = std::from_chars(begin, stop, value);
+      // A lone "-" or a value out of range counts as no parameter.
+      if (ec == std::errc() && ptr == stop) parameter = value;
+    }
+    if (byte_at(text_, end) == ' ') ++end;
+    if (name.size() <= kMaxRtfControlWordName) act_on_word(name, parameter);
+    return end;
+  }
+
+  void act_on_word(std::string_view name, std::optional<std::int64_t> parameter) {
+    if (name == "u") {
+      unicode_character(parameter);
+    } else if (name == "uc") {
+      RtfGroupState group = groups_.current();
+      group.uc = !parameter ? 1
+                            : static_cast<std::uint32_t>(std::clamp<std::int64_t>(*parameter, 0, UINT32_MAX));
+      groups_.set_current(group);
+    } else if (name == "par" || name == "line") {
+      const RtfGroupState& group = groups_.current();
+      const bool html = scanner_ == Scanner::Html;
+      // HTML extraction takes its line breaks from the HTML, not from the
+      // RTF rendering of it.
+      if (!group.skip && !(html && (group.in_htmltag || htmlrtf_active_))) out_.push_back('\n');
+    } else if (name == "sect" || name == "page") {
+      if (scanner_ == Scanner::Plain) output("\n");
+    } else if (scanner_ == Scanner::Html && name == "htmltag") {
+      RtfGroupState group = groups_.current();
+      group.in_htmltag = true;
+      group.skip = false;
+      groups_.set_current(group);
+    } else if (scanner_ == Scanner::Html && name == "htmlrtf") {
+      htmlrtf_active_ = !parameter || *parameter != 0;
+    } else if (scanner_ == Scanner::Plain ? contains(kPlainSkippedDestinations, name)
+                                          : contains(kHtmlSkippedDestinations, name)) {
+      mark_skipped();
+    } else {
+      for (const NamedCharacter& named : kNamedCharacters) {
+        if (named.word == name) {
+          output(named.code_point);
+          break;
+        }
+      }
+    }
+  }
+
+  // "\uN": a signed 16-bit value by convention (negative N stands for
+  // N + 65536); the character is followed by `uc` fallback characters for
+  // readers that do not know "\u", which are dropped here.
+  void unicode_character(std::optional<std::int64_t> parameter) {
+    if (parameter) {
+      std::int64_t n = *parameter;
+      if (n < 0) n += 65536;
+      const auto value = static_cast<std::uint32_t>(static_cast<std::uint64_t>(n));
+      if (value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) output(static_cast<char32_t>(value));
+    }
+    fallback_pending_ = groups_.current().uc;
+  }
+
+  // Text up to the next "\", "{", "}", carriage return or line feed; its
+  // first bytes may be fallback for a "\uN" before it.
+  std::size_t text_run(std::size_t pos) {
+    std::size_t end = text_.find_first_of("\\{}\r\n", pos);
+    if (end == std::string_view::npos) end = text_.size();
+    std::size_t start = pos;
+    if (fallback_pending_ > 0) {
+      const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(fallback_pending_, end - pos));
+      fallback_pending_ -= dropped;
+      start = to_character_end(text_, pos + dropped);
+    }
+    if (start < end) output(text_.substr(start, end - start));
+    return end;
+  }
+
+  std::string_view text_;
+  Scanner scanner_;
+  RtfGroupStack groups_;
+  std::uint64_t fallback_pending_ = 0;  // fallback bytes still to drop; not saved with groups
+  bool htmlrtf_active_ = false;         // inside an "\htmlrtf" stretch; document-wide
+  std::string out_;
+};
+
+// The RTF bytes as UTF-8 text. Well-formed UTF-8 is kept; each ill-formed
+// sequence is taken as 8-bit characters of the document's code page and read
+// as Windows-1252, as "\'hh" escapes are: RTF writers put such characters
+// both ways ("\'e1" and a raw 0xE1 mean the same), so both must give 'á'.
+std::string rtf_text_of(Bytes rtf) {
+  const std::string_view bytes(reinterpret_cast<const char*>(rtf.data()), rtf.size());
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // ASCII, most of any RTF, is copied in runs.
+    std::size_t ascii_end = pos;
+    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+    text.append(bytes.substr(pos, ascii_end - pos));
+    pos = ascii_end;
+    if (pos == bytes.size()) break;
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(bytes, pos);
+    const std::string_view sequence = bytes.substr(start, pos - start);
+    if (cp == kReplacementChar && sequence != "\xEF\xBF\xBD") {
+      mime::decode_windows_1252(rtf.subspan(start, sequence.size()), text);
+    } else {
+      text.append(sequence);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void emit_rtf_text(std::string& out, std::string_view piece, bool in_htmltag, bool skip,
+                   bool htmlrtf_active) {
+  if (!skip && (in_htmltag || !htmlrtf_active)) out.append(piece);
+}
+
+RtfBody rtf_to_text(Bytes rtf) {
+  const std::string text = rtf_text_of(rtf);
+  // A plain substring test: wherever "\fromhtml1" stands, the body is HTML.
+  if (text.find("\\fromhtml1") != std::string::npos) {
+    std::string html = RtfScan(text, Scanner::Html).run();
+    std::string body = mime::html_to_text(html);
+    return RtfBody{std::move(body), std::move(html), "rtf-html"};
+  }
+  return RtfBody{RtfScan(text, Scanner::Plain).run(), std::nullopt, "rtf"};
+}
+
+RtfBody rtf_to_text(std::string_view rtf) {
+  return rtf_to_text(Bytes(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
+}
+
+}  // namespace vestrim::msg

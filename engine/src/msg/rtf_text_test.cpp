@@ -1,0 +1,307 @@
+#include "msg/rtf_text.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "msg/rtf_group_stack.h"
+
+namespace vestrim::msg {
+namespace {
+
+struct TextCase {
+  std::string_view rtf;
+  std::string_view text;
+};
+
+// Every row must take the plain scanner and give exactly `text`.
+void expect_plain(std::span<const TextCase> cases) {
+  for (const TextCase& c : cases) {
+    const RtfBody body = rtf_to_text(c.rtf);
+    EXPECT_EQ(body.body, c.text) << "rtf '" << c.rtf << "'";
+    EXPECT_EQ(body.body_source, "rtf") << "rtf '" << c.rtf << "'";
+    EXPECT_FALSE(body.body_html.has_value()) << "rtf '" << c.rtf << "'";
+  }
+}
+
+// Every row must take the HTML-extraction scanner and rebuild exactly `html`.
+void expect_html(std::span<const TextCase> cases) {
+  for (const TextCase& c : cases) {
+    const RtfBody body = rtf_to_text(c.rtf);
+    EXPECT_EQ(body.body_source, "rtf-html") << "rtf '" << c.rtf << "'";
+    ASSERT_TRUE(body.body_html.has_value()) << "rtf '" << c.rtf << "'";
+    EXPECT_EQ(*body.body_html, c.text) << "rtf '" << c.rtf << "'";
+  }
+}
+
+TEST(RtfToText, TextAndLines) {
+  const TextCase cases[] = {
+      {"", ""},
+      {"{\\rtf1 Hello\\par World}", "Hello\nWorld"},
+      {"a\\par\\par b", "a\n\nb"},
+      {"a\\par  b", "a\n b"},
+      {"  untrimmed  ", "  untrimmed  "},
+      {"a\\line b\\sect c\\page d", "a\nb\nc\nd"},
+      {"a\\tab b", "a\tb"},
+      {"\\lquote\\rquote\\ldblquote\\rdblquote\\endash\\emdash\\bullet",
+       "\u2018\u2019\u201C\u201D\u2013\u2014\u2022"},
+      {"a\nb\r\nc\rd", "abcd"},
+      {"{{{x", "x"},
+      {"}}}x", "x"},
+      {"\\*abc}def", "def"},
+      {"x\\", "x"},
+      {"\\", ""},
+      {"caf\xC3\xA9 \xE4\xB8\xAD", "caf\u00E9 \u4E2D"},
+  };
+  expect_plain(cases);
+}
+
+TEST(RtfToText, ControlWords) {
+  const TextCase cases[] = {
+      {"a\\pard b", "ab"},
+      {"a\\linex b", "ab"},
+      {"a\\PAR b", "ab"},
+      {"a\\par1 b", "a\nb"},
+      {"a\\par-5 b", "a\nb"},
+      {"a\\par- b", "a\nb"},
+      {"a\\par007b", "a\nb"},
+      {"a\\par99999999999999999999 b", "a\nb"},
+      {"a\\abcdefghijklmnopqrs1 b", "ab"},
+      {"{\\colorschememappingx y}z", "yz"},
+      {"{\\colorschememapping y}z", "z"},
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}Hi}", "Hi"},
+      {"{\\*\\generator x;}Hi", "Hi"},
+      {"{\\*\\unknowndest x}Hi", "Hi"},
+      {"{\\FONTTBL x}y", "xy"},
+      {"{\\mmathpr x}y", "xy"},
+      {"{\\mmathPr x}y", "y"},
+      {"{\\fonttbl\\par\\tab\\u8364}y", ""},  // the fallback count outlives the group
+      {"{\\fonttbl a}{b}", "b"},
+  };
+  expect_plain(cases);
+}
+
+TEST(RtfToText, ControlSymbols) {
+  const TextCase cases[] = {
+      {"\\\\\\{\\}", "\\{}"},
+      {"a\\~b", "a\u00A0b"},
+      {"a\\-b\\_c\\|d", "abcd"},
+      {"a\\\nb", "a\nb"},
+      {"a\\\rb", "a\nb"},
+      {"a\nb", "ab"},
+      {"{\\*\\\\\\~\\{\\\n}x", "x"},
+      {"{\\*}x", "x"},
+  };
+  expect_plain(cases);
+}
+
+// Each destination's group, with its nested groups and line breaks, gives
+// nothing; the text after it stays. `prefix` picks the scanner.
+void expect_destinations_skipped(std::string_view prefix, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    const std::string rtf = std::string(prefix) + "{\\" + std::string(name) + " x{y}\\par}z";
+    const RtfBody body = rtf_to_text(rtf);
+    EXPECT_EQ(body.body_html.value_or(body.body), "z") << name;
+  }
+}
+
+TEST(RtfToText, PlainDestinationsAreSkipped) {
+  expect_destinations_skipped(
+      "", {"info", "pict", "object", "header", "footer", "fonttbl", "rsidtbl", "mmathPr", "htmltag",
+           "fldinst", "colortbl", "footnote", "xmlnstbl", "listtable", "themedata", "datastore",
+           "generator", "stylesheet", "latentstyles", "listoverridetable", "colorschememapping"});
+}
+
+TEST(RtfToText, UnicodeAndFallback) {
+  const TextCase cases[] = {
+      {"\\u8364?", "\u20AC"},
+      {"\\uc2\\u8364 ab", "\u20AC"},
+      {"\\uc2\\u8364 abc", "\u20AC" "c"},
+      {"\\uc0\\u8364?", "\u20AC?"},
+      {"\\uc-3\\u8364?", "\u20AC?"},
+      {"\\uc\\u8364 ab", "\u20AC" "b"},
+      {"\\u-1?", "\uFFFF"},
+      {"\\u-4064?", "\uF020"},
+      {"\\u4294967361?", "A"},  // 2^32 + 65: only the low 32 bits count
+      {"\\u55357?\\u56832?", ""},
+      {"\\u55357\\u56832??", "?"},
+      {"\\u1114112?x", "x"},
+      {"\\u1114111?", "\U0010FFFF"},
+      {"\\u?x", "x"},
+      {"\\u x", ""},
+      {"\\u99999999999999999999?x", "x"},
+      {"\\u8364\\'80", "\u20AC"},
+      {"\\u8364\\'zzx", "\u20AC" "x"},
+      {"\\uc2\\u8364\\'80\\'80x", "\u20AC" "x"},
+      {"\\u8364\\par ?", "\u20AC\n"},
+      {"\\u8364{}?", "\u20AC"},
+      {"{\\u8364}?", "\u20AC"},
+      {"{\\uc2}\\u8364 ab", "\u20AC" "b"},
+      {"{\\*\\u8364}?", ""},
+      {"{\\*\\uc0\\u8364}?", "?"},
+      {"\\u8364\n?", "\u20AC"},
+      {"\\uc5\\u8364 ab{cd}ef", "\u20AC" "f"},
+  };
+  expect_plain(cases);
+}
+
+TEST(RtfToText, HexEscapes) {
+  const TextCase cases[] = {
+      {"\\'e9", "\u00E9"},
+      {"\\'E9", "\u00E9"},
+      {"\\'80", "\u20AC"},
+      {"\\'81", "\u0081"},
+      {"\\'zzx", "x"},
+      {"\\'-1x", "x"},
+      {"\\'+41", "\x04" "1"},
+      {"\\'+", ""},
+      {"\\'9xy", "y"},
+      {"a\\'9", "a\t"},
+      {"a\\'", "a"},
+      {"{\\*\\'41}x", "x"},
+  };
+  expect_plain(cases);
+}
+
+// Raw 8-bit characters mean what their "\'hh" escapes mean; UTF-8 stays.
+TEST(RtfToText, BytesThatAreNotUtf8AreWindows1252) {
+  const TextCase cases[] = {
+      {"a\xFF" "b", "a\u00FF" "b"},
+      {"P\xE1vlovna \x93q\x94", "P\u00E1vlovna \u201Cq\u201D"},
+      {"P\xE1vlovna \\'93q\\'94", "P\u00E1vlovna \u201Cq\u201D"},
+      {"\xC3\xA9\xE9", "\u00E9\u00E9"},
+      {"\xEF\xBF\xBD", "\uFFFD"},
+      {"\xE2\x82x", "\u00E2\u201Ax"},
+      {"\xF0\x9F\x98\x80", "\U0001F600"},
+      {"\xED\xA0\x80", "\u00ED\u00A0\u20AC"},  // an encoded surrogate is no UTF-8
+      {"\\u8364 \xE1x", "\u20AC" "x"},              // one fallback byte drops the whole character
+  };
+  expect_plain(cases);
+}
+
+TEST(RtfToText, MultiByteCharactersAreNeverSplit) {
+  const TextCase cases[] = {
+      {"\\'\xC3\xA9x", "x"},                        // the escape's bytes are one character
+      {"\\'a\xC3\xA9x", "x"},                       // they end inside one
+      {"\\\xC3\xA9x", "x"},                         // a control symbol of a lead byte
+      {"\\\xE2\x82\xAC!", "!"},
+      {"\\u8364 \xC3\xA9x", "\u20AC" "x"},          // one fallback byte drops the whole character
+      {"\\uc2\\u8364 \xC3\xA9x", "\u20AC" "x"},
+      {"\\uc3\\u8364 \xC3\xA9\xC3\xA9x", "\u20AC" "x"},
+      {"\\uc3\\u8364 \xC3\xA9\xC3\xA9}xy", "\u20AC" "xy"},  // the count is spent, not rounded up
+  };
+  expect_plain(cases);
+}
+
+TEST(RtfToText, HtmlExtraction) {
+  const std::string_view example =
+      "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <p>}Hello{\\*\\htmltag72 </p>}\\htmlrtf{\\par}\\htmlrtf0}";
+  const RtfBody body = rtf_to_text(example);
+  EXPECT_EQ(body.body_html, "<p>Hello</p>");
+  EXPECT_EQ(body.body, "Hello");
+  EXPECT_EQ(body.body_source, "rtf-html");
+
+  const TextCase cases[] = {
+      {"{\\*\\generator \\fromhtml1;}Hi", "Hi"},
+      {"\\fromhtml1{\\*\\generator x;}Hi", "Hi"},
+      {"\\fromhtml10 Hi", "Hi"},
+      {"\\fromhtml1 a\\par b\\line c\\sect d\\page e", "a\nb\ncde"},
+      {"\\fromhtml1 {\\htmlrtf x}y\\htmlrtf0 z", "z"},
+      {"\\fromhtml1 \\htmlrtf5 x\\htmlrtf0 y\\htmlrtf- z\\htmlrtf0 w", "yw"},
+      {"\\fromhtml1 {\\*\\htmltag \\par <br>}", "<br>"},
+      {"\\fromhtml1 \\htmlrtf {\\*\\htmltag4 <b>}x\\par y\\htmlrtf0 z", "<b>z"},
+      {"\\fromhtml1 {\\*\\htmltag <a>\\htmlrtf b}c\\htmlrtf0 d", "<a>bd"},
+      {"\\fromhtml1 {\\*\\foo x}y", "y"},
+      {"\\fromhtml1 {\\*\\htmltag84 &amp;\\'e9\\u8364?\\{\\~\\tab}", "&amp;\u00E9\u20AC{\u00A0\t"},
+      {"\\fromhtml1 \\htmlrtf \\'e9\\u8364?\\~\\lquote\\htmlrtf0 \\'e9", "\u00E9"},
+      {"\\fromhtml1 {\\header x}{\\fldinst y}{\\footer z}{\\footnote w}", "xyzw"},
+      {"\\fromhtml1 {\\htmltag x}y", "xy"},
+      {"\\fromhtml1 {\\fonttbl{\\*\\htmltag <i>}z}", "<i>"},
+      {"\\fromhtml1 {\\*\\htmltag{\\*\\htmltag <i>}}", "<i>"},
+      {"\\fromhtml1 a\\\nb", "a\nb"},
+  };
+  expect_html(cases);
+}
+
+TEST(RtfToText, HtmlDestinationsAreSkipped) {
+  expect_destinations_skipped(
+      "\\fromhtml1 ", {"info", "pict", "object", "fonttbl", "rsidtbl", "mmathPr", "colortbl", "xmlnstbl",
+                        "listtable", "themedata", "datastore", "generator", "stylesheet", "latentstyles",
+                        "listoverridetable", "colorschememapping"});
+}
+
+TEST(RtfToText, HtmlIsReadAsText) {
+  const TextCase cases[] = {
+      {"\\fromhtml1 {\\*\\htmltag <p>}a{\\*\\htmltag </p>}{\\*\\htmltag <p>}b{\\*\\htmltag </p>}", "a\n\nb"},
+      {"\\fromhtml1 {\\*\\htmltag <style>}p{}{\\*\\htmltag </style>}Fish &amp; Chips", "Fish & Chips"},
+      {"\\fromhtml1 {\\*\\htmltag <br>}\\htmlrtf \\par\\htmlrtf0 x\\par y", "x\ny"},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(rtf_to_text(c.rtf).body, c.text) << "rtf '" << c.rtf << "'";
+  }
+}
+
+TEST(EmitRtfText, OutputRule) {
+  struct Row {
+    bool in_htmltag, skip, htmlrtf_active, appended;
+  };
+  const Row rows[] = {
+      {false, false, false, true}, {false, false, true, false}, {false, true, false, false},
+      {false, true, true, false},  {true, false, false, true},  {true, false, true, true},
+      {true, true, false, false},  {true, true, true, false},
+  };
+  for (const Row& r : rows) {
+    std::string out = "a";
+    emit_rtf_text(out, "bc", r.in_htmltag, r.skip, r.htmlrtf_active);
+    EXPECT_EQ(out, r.appended ? "abc" : "a")
+        << "in_htmltag " << r.in_htmltag << " skip " << r.skip << " htmlrtf " << r.htmlrtf_active;
+  }
+}
+
+TEST(RtfGroupStack, StoresOnlyLevelsThatDiffer) {
+  RtfGroupStack stack;
+  for (int i = 0; i < 1'000'000; ++i) stack.open();
+  EXPECT_EQ(stack.stored_runs(), 1u);
+
+  RtfGroupState skipped;
+  skipped.skip = true;
+  stack.set_current(skipped);
+  EXPECT_EQ(stack.stored_runs(), 2u);
+  for (int i = 0; i < 1'000'000; ++i) stack.open();
+  stack.set_current(skipped);  // no change, nothing stored
+  EXPECT_EQ(stack.stored_runs(), 2u);
+  for (int i = 0; i < 1'000'000; ++i) stack.close();
+  EXPECT_TRUE(stack.current().skip);
+  stack.close();
+  EXPECT_FALSE(stack.current().skip);
+  EXPECT_EQ(stack.stored_runs(), 1u);
+
+  // Closing past the bottom restores the base state.
+  RtfGroupState changed;
+  changed.uc = 0;
+  changed.in_htmltag = true;
+  for (int i = 0; i < 999'999; ++i) stack.close();
+  stack.set_current(changed);
+  stack.close();
+  EXPECT_EQ(stack.current(), RtfGroupState{});
+  stack.set_current(changed);
+  stack.close();
+  stack.close();
+  EXPECT_EQ(stack.current(), RtfGroupState{});
+  EXPECT_EQ(stack.stored_runs(), 1u);
+}
+
+TEST(RtfToText, DeepNestingIsCheap) {
+  // Ten million open groups hold one stored run; the text after them and
+  // after their closing braces is kept.
+  std::string rtf(10'000'000, '{');
+  rtf += "a\\uc0";
+  rtf += std::string(10'000'000, '}');
+  rtf += "b\\u8364?";
+  EXPECT_EQ(rtf_to_text(rtf).body, "ab\u20AC");
+}
+
+}  // namespace
+}  // namespace vestrim::msg
