@@ -450,7 +450,8 @@ class Converting(WindowTest):
         self.assertEqual(self.seen()[0], "Converting…")
         self.assertEqual([b["cls"] for b in blocks], ["result ok", "result fail", "result ok"])
         self.assertEqual([b["path"] for b in blocks], ["✓ " + good[0], "✗ " + missing, "✓ " + good[1]])
-        self.assertIn("first &amp; &lt;second>.eml", blocks[0]["html"])
+        self.assertIn("first &amp; &lt;second&gt;.eml</div>", blocks[0]["html"])
+        self.assertEqual(self.session.run("return document.querySelectorAll('#log .result *').length"), 3 * 2)
         self.assertIn("SUMMARY: ", blocks[0]["message"])
         # A nothing-written message, a line feed, then the log.
         self.assertIn("\n", blocks[1]["message"])
