@@ -63,6 +63,22 @@ std::string_view media_subtype(std::string_view content_type) {
 
 }  // namespace
 
+void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name,
+                    std::string_view media_type, std::span<const std::uint8_t> data, std::string_view marks) {
+  if (media_type == "image/jpeg" || media_type == "image/png") {
+    if (auto image = probe_image(data)) {
+      section.images.push_back(std::move(*image));
+    } else {
+      section.notes.push_back(fmt::format(
+          "{}: image could not be placed inline (unsupported PNG type or malformed); embedded as a file only",
+          name));
+    }
+  }
+  const std::uint64_t filespec = doc.embed_file(name, media_type, data);
+  section.embedded_files.push_back(EmbeddedFileRef{std::string(name), filespec});
+  section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, media_type, data.size(), marks));
+}
+
 std::vector<HeaderLine> header_lines(std::vector<HeaderLine> pairs) {
   std::erase_if(pairs, [](const HeaderLine& line) { return line.second.empty(); });
   return pairs;
@@ -97,20 +113,7 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
     const std::string name = part.file_name
                                  ? *part.file_name
                                  : fmt::format("part-{}.{}", attachments, media_subtype(part.content_type));
-    if (part.content_type == "image/jpeg" || part.content_type == "image/png") {
-      if (auto image = probe_image(part.data)) {
-        section.images.push_back(std::move(*image));
-      } else {
-        section.notes.push_back(fmt::format(
-            "{}: image could not be placed inline (unsupported PNG type or malformed); embedded as a file only",
-            name));
-      }
-    }
-    const std::uint64_t filespec = doc.embed_file(name, part.content_type, part.data);
-    section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
-    section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, part.content_type,
-                                                   part.data.size(),
-                                                   part.content_id ? " [inline]" : ""));
+    add_attachment(section, doc, name, part.content_type, part.data, part.content_id ? " [inline]" : "");
   }
 
   const std::string to = header_value(parsed.headers, "to");

@@ -18,6 +18,13 @@ using HeaderLine = std::pair<std::string, std::string>;
 // The (label, value) pairs whose value is not empty, in the given order.
 std::vector<HeaderLine> header_lines(std::vector<HeaderLine> pairs);
 
+// One attachment with data, as both renderers show it: a JPEG or PNG is
+// placed on the page when its bytes allow it (else a note says why not), the
+// bytes are embedded into `doc`, and the line "{name} ({type}, {n} bytes)"
+// followed by `marks` is listed.
+void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name,
+                    std::string_view media_type, std::span<const std::uint8_t> data, std::string_view marks);
+
 // Turns one RFC 5322 message into a section: body text, header lines, and the
 // attachments, which are embedded into `doc` as they are met. Never fails;
 // whatever could not be shown is explained in the section's notes.

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "lib/picture_probe.h"
 #include "lib/render_eml.h"
 #include "pdfout/font_choice.h"
 #include "pdfout/pdf_document.h"
@@ -43,21 +42,10 @@ void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc
           fmt::format("{} (no data in the file — reference-only attachment, not embedded)", name));
       continue;
     }
-    if (attachment.mime_type == "image/jpeg" || attachment.mime_type == "image/png") {
-      if (auto image = probe_image(attachment.data)) {
-        section.images.push_back(std::move(*image));
-      } else {
-        section.notes.push_back(fmt::format(
-            "{}: image could not be placed inline (unsupported PNG type or malformed); embedded as a file only",
-            name));
-      }
-    }
-    const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, attachment.data);
-    section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
-    section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}{}", name, attachment.mime_type,
-                                                   attachment.data.size(),
-                                                   attachment.content_id ? " [inline]" : "",
-                                                   attachment.hidden ? " [hidden]" : ""));
+    std::string marks;
+    if (attachment.content_id) marks += " [inline]";
+    if (attachment.hidden) marks += " [hidden]";
+    add_attachment(section, doc, name, attachment.mime_type, attachment.data, marks);
   }
 }
 
