@@ -65,7 +65,8 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name) {
 }
 
 WebKitWebView* make_view(Shell& shell) {
-  WebKitWebContext* context = shell.automation ? webkit_web_context_new() : webkit_web_context_new_ephemeral();
+  // Ephemeral: the page keeps no cache, cookies or storage between runs.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
   register_page_scheme(context, shell.policy);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_bridge(content, &shell.bridge);
