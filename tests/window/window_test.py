@@ -296,7 +296,8 @@ class WindowAndPolicy(WindowTest):
         marker = f"--dialog-log={self.dialog_log}"
         pid = next(int(p.name) for p in pathlib.Path("/proc").iterdir()
                    if p.name.isdigit() and marker.encode() in (p / "cmdline").read_bytes().split(b"\0"))
-        s.run("window.close()")
+        # Closed a moment later, so that the script answers before the window goes.
+        s.run("setTimeout(() => window.close(), 100)")
         deadline = time.monotonic() + 20
         while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
             with open(f"/proc/{pid}/stat") as stat:
