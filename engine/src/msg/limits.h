@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Limits of the Outlook message reader, in one place. A well-formed file
+// never reaches them; they keep a forged directory (deep, cyclic, or with
+// storages and streams shared between many parents) from exhausting the
+// stack, memory or time.
+namespace vestrim::msg {
+
+// Attached messages are parsed this many levels below the file's own
+// message, the depth to which a storage can be extracted as a file of its
+// own; a message nested deeper keeps its attachment record without being
+// parsed. Each level costs three small stack frames: all 64 fit in 256 KiB
+// of stack in an optimised build, in 384 KiB under the sanitizers.
+inline constexpr unsigned kMaxAttachedMessageDepth = 64;
+
+// The bytes one file's message tree may hold in texts, attachment data and
+// extracted attached messages are those of one extraction budget of the
+// compound-file module (cfb::ExtractBudget::for_input): 16 times the file's
+// size plus 64 MiB. Distinct data in a file is never larger than the file,
+// and each level of nesting copies its attached message once more; streams
+// that share their sectors can make a small file claim far more.
+
+// What one message, recipient or attachment record is charged against that
+// bound besides its texts, so that a directory which leads the reader round
+// many times cannot build records without end even when they are empty.
+inline constexpr std::uint64_t kRecordCost = 1024;
+
+// Directory entries one file's read may walk: listing a message or an
+// attachment walks its children, and measuring an attached message's
+// subtree before its extraction walks the subtree. This many per entry of
+// the directory, plus a small allowance: in a tree each entry is walked once
+// as a child and once for each attached message above it, at most the depth
+// bound. A directory that leads round a cycle still reaches the depth bound
+// when each level holds one attached message.
+inline constexpr std::uint64_t kWalksPerEntry = kMaxAttachedMessageDepth + 1;
+inline constexpr std::uint64_t kWalkAllowance = 1024;
+
+}  // namespace vestrim::msg
