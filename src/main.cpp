@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +6,7 @@
 #endif
 
 #include "rescue_run.h"
+#include "window/window_app.h"
 
 namespace {
 
@@ -36,7 +36,5 @@ int main(int argc, char** argv) {
   for (const auto& arg : args) {
     if (arg == vestrim::app::kRescueOption) return vestrim::app::rescue_run(args);
   }
-  // The window application comes with a later change.
-  std::fputs("vestrim: the window is not built yet; use --rescue-run <input> <out-dir>\n", stderr);
-  return 2;
+  return vestrim::window::run_window_app(args);
 }

@@ -60,13 +60,17 @@ TEST_F(RescueRun, UsageErrorsWriteOnlyTheUsageLine) {
   }
 }
 
-TEST_F(RescueRun, WithoutTheExactOptionTheWindowWouldStart) {
+// Without a display the window cannot start: the program says so and ends
+// with status 101, which shows that the window was what it tried.
+TEST_F(RescueRun, WithoutTheExactOptionTheWindowStarts) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {in.string(), out.string()}, {"--Rescue-Run", in.string(), out.string()},
            {"--rescue-run=yes", in.string(), out.string()}}) {
     const ProgramResult r = vestrim(args);
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("window is not built yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_EQ(r.err.rfind("error while running Vestrim: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(out));

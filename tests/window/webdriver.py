@@ -1,0 +1,151 @@
+"""A small W3C WebDriver client for driving the program through WebKitWebDriver."""
+import base64
+import json
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+class WebDriverError(Exception):
+    pass
+
+
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Driver:
+    """One WebKitWebDriver process; sessions start the program under test."""
+
+    def __init__(self):
+        self.port = free_port()
+        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
+                                        stderr=None)
+        self.url = f"http://127.0.0.1:{self.port}"
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                self.request("GET", "/status")
+                return
+            except (urllib.error.URLError, ConnectionError):
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def request(self, method: str, path: str, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.url + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=120) as response:
+                return json.loads(response.read() or b"null").get("value")
+        except urllib.error.HTTPError as error:
+            detail = error.read().decode(errors="replace")
+            raise WebDriverError(f"{method} {path}: {error.code} {detail}") from None
+
+    def session(self, binary: str, args: list[str]) -> "Session":
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
+        value = self.request("POST", "/session", caps)
+        return Session(self, value["sessionId"])
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Element:
+    def __init__(self, session: "Session", ref: str):
+        self.session = session
+        self.ref = ref
+
+    def _path(self, tail: str) -> str:
+        return f"/element/{self.ref}{tail}"
+
+    def click(self):
+        self.session.call("POST", self._path("/click"), {})
+
+    @property
+    def text(self) -> str:
+        return self.session.call("GET", self._path("/text"))
+
+    def attribute(self, name: str):
+        return self.session.call("GET", self._path(f"/attribute/{name}"))
+
+    def prop(self, name: str):
+        return self.session.call("GET", self._path(f"/property/{name}"))
+
+    @property
+    def enabled(self) -> bool:
+        return self.session.call("GET", self._path("/enabled"))
+
+    @property
+    def displayed(self) -> bool:
+        return self.session.call("GET", self._path("/displayed"))
+
+    def css(self, name: str) -> str:
+        return self.session.call("GET", self._path(f"/css/{name}"))
+
+
+class Session:
+    def __init__(self, driver: Driver, session_id: str):
+        self.driver = driver
+        self.id = session_id
+
+    def call(self, method: str, path: str, body=None):
+        return self.driver.request(method, f"/session/{self.id}{path}", body)
+
+    def find(self, css: str) -> Element:
+        value = self.call("POST", "/element", {"using": "css selector", "value": css})
+        return Element(self, value[ELEMENT])
+
+    def find_all(self, css: str) -> list[Element]:
+        values = self.call("POST", "/elements", {"using": "css selector", "value": css})
+        return [Element(self, v[ELEMENT]) for v in values]
+
+    def run(self, script: str, *args):
+        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script: str, *args):
+        return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def wait_for(self, condition, timeout: float = 60, what: str = "condition"):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            time.sleep(0.05)
+
+    def screenshot(self, path: str):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.call("GET", "/screenshot")))
+
+    def window_rect(self):
+        return self.call("GET", "/window/rect")
+
+    def set_window_rect(self, **rect):
+        return self.call("POST", "/window/rect", rect)
+
+    def title(self) -> str:
+        return self.call("GET", "/title")
+
+    def url(self) -> str:
+        return self.call("GET", "/url")
+
+    def close(self):
+        try:
+            self.call("DELETE", "")
+        except (WebDriverError, urllib.error.URLError, ConnectionError):
+            pass
