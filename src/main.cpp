@@ -6,7 +6,10 @@
 #endif
 
 #include "rescue_run.h"
+#if defined(VESTRIM_WINDOW_LINKED)
 #include "window/window_app.h"
+#endif
+#include "window_loader.h"
 
 namespace {
 
@@ -36,5 +39,9 @@ int main(int argc, char** argv) {
   for (const auto& arg : args) {
     if (arg == vestrim::app::kRescueOption) return vestrim::app::rescue_run(args);
   }
+#if defined(VESTRIM_WINDOW_LINKED)
   return vestrim::window::run_window_app(args);
+#else
+  return vestrim::app::run_window_module(argc, argv);
+#endif
 }
