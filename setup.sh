@@ -54,7 +54,7 @@ configure build -DCMAKE_CXX_COMPILER=g++
 cmake --build build -j "$jobs"
 
 if [ "$mode" = test ]; then
-  configure build-asan -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DVESTRIM_SANITIZE=ON
+  configure build-asan -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DVESTRIM_SANITIZE=ON
   cmake --build build-asan -j "$jobs"
   echo "== tests (g++) =="
   ctest --test-dir build --output-on-failure -j "$jobs"

@@ -45,7 +45,7 @@ shift
 [[ "$jobs" =~ ^[1-9][0-9]*$ && "$runs" =~ ^-?[0-9]+$ && "$seconds" =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1"
 build=build-fuzz
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIM_FUZZ=ON -DVESTRIM_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
