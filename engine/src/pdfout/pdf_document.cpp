@@ -1,6 +1,7 @@
 #include "pdfout/pdf_document.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -28,6 +29,35 @@ constexpr char16_t kCp1252High[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The same bytes looked up by character. The characters fall in two short
+// ranges, so each range is a table indexed by the character (0 where the
+// character has no byte); a character outside both ranges fails to compile.
+struct Cp1252ByChar {
+  static constexpr char32_t kLowFirst = 0x0152;
+  static constexpr char32_t kLowLast = 0x02DC;
+  static constexpr char32_t kHighFirst = 0x2013;
+  static constexpr char32_t kHighLast = 0x2122;
+  std::array<std::uint8_t, kLowLast - kLowFirst + 1> low{};
+  std::array<std::uint8_t, kHighLast - kHighFirst + 1> high{};
+};
+
+constexpr Cp1252ByChar kCp1252ByChar = [] {
+  Cp1252ByChar table;
+  for (std::size_t i = 0; i < std::size(kCp1252High); ++i) {
+    const char32_t c = kCp1252High[i];
+    const auto b = static_cast<std::uint8_t>(0x80 + i);
+    if (c == 0) continue;
+    if (c >= Cp1252ByChar::kLowFirst && c <= Cp1252ByChar::kLowLast) {
+      table.low[c - Cp1252ByChar::kLowFirst] = b;
+    } else if (c >= Cp1252ByChar::kHighFirst && c <= Cp1252ByChar::kHighLast) {
+      table.high[c - Cp1252ByChar::kHighFirst] = b;
+    } else {
+      throw "a Windows-1252 character outside the look-up ranges";
+    }
+  }
+  return table;
+}();
 
 // A name object's characters (ISO 32000-1 §7.3.5): regular characters are
 // written as they are, every other byte as #XX.
@@ -67,16 +97,23 @@ std::string subtype_name(std::string_view media_type) {
 
 std::uint8_t win_ansi_byte(char32_t c) {
   if (c <= 0x7F || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
-  if (c > 0xFFFF) return 0x3F;
-  for (std::size_t i = 0; i < std::size(kCp1252High); ++i) {
-    if (kCp1252High[i] != 0 && kCp1252High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
+  std::uint8_t b = 0;
+  if (c >= Cp1252ByChar::kLowFirst && c <= Cp1252ByChar::kLowLast) {
+    b = kCp1252ByChar.low[c - Cp1252ByChar::kLowFirst];
+  } else if (c >= Cp1252ByChar::kHighFirst && c <= Cp1252ByChar::kHighLast) {
+    b = kCp1252ByChar.high[c - Cp1252ByChar::kHighFirst];
   }
-  return 0x3F;
+  return b != 0 ? b : 0x3F;
 }
 
 std::string escape_pdf_string(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_pdf_string(out, text);
+  return out;
+}
+
+void append_pdf_string(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     // Runs of plain characters are copied whole.
@@ -101,7 +138,6 @@ std::string escape_pdf_string(std::string_view text) {
       out.push_back(static_cast<char>(b));
     }
   }
-  return out;
 }
 
 std::string ascii_file_name(std::string_view name) {

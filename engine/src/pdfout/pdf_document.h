@@ -88,6 +88,9 @@ std::uint8_t win_ansi_byte(char32_t c);
 // become "?". The result holds only bytes 0x20 to 0x7E.
 std::string escape_pdf_string(std::string_view text);
 
+// The same body appended to `out`.
+void append_pdf_string(std::string& out, std::string_view text);
+
 // A file name reduced to printable ASCII: each character outside U+0020 to
 // U+007E becomes one "_".
 std::string ascii_file_name(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "base/utf8.h"
@@ -51,24 +52,27 @@ std::string normalise(std::string_view text, bool& needs_shaping) {
 
 }  // namespace
 
+// Runs are drawn by the hundred thousand for long bodies, so their formats
+// are compiled rather than parsed on every call.
 void draw_run(PdfDocument& doc, const TextRun& run, std::uint8_t font, double size, double& x,
               double y, std::string& out) {
   if (run.text.empty()) return;
+  auto to = std::back_inserter(out);
   if (!run.embedded) {
-    fmt::format_to(std::back_inserter(out), "BT /F{} {} Tf {:.2f} {:.2f} Td ({}) Tj ET\n", font,
-                   size, x, y, escape_pdf_string(run.text));
+    fmt::format_to(to, FMT_COMPILE("BT /F{} {} Tf {:.2f} {:.2f} Td ("), font, size, x, y);
+    append_pdf_string(out, run.text);
+    out.append(") Tj ET\n");
   } else {
-    std::string glyphs;
-    glyphs.reserve(run.text.size() * 2);
+    fmt::format_to(to, FMT_COMPILE("BT /{} {} Tf {:.2f} {:.2f} Td <"),
+                   embedded_font(run.font_index).resource_name, size, x, y);
     std::size_t pos = 0;
     while (pos < run.text.size()) {
       const char32_t c = next_code_point(run.text, pos);
       const GlyphChoice choice = glyph_for_char(c);
       doc.used_glyphs.try_emplace(GlyphKey{choice.font_index, choice.glyph}, c);
-      fmt::format_to(std::back_inserter(glyphs), "{:04X}", choice.glyph);
+      fmt::format_to(to, FMT_COMPILE("{:04X}"), choice.glyph);
     }
-    fmt::format_to(std::back_inserter(out), "BT /{} {} Tf {:.2f} {:.2f} Td <{}> Tj ET\n",
-                   embedded_font(run.font_index).resource_name, size, x, y, glyphs);
+    out.append("> Tj ET\n");
   }
   x += text_width(font, run.text, size);
 }

@@ -197,6 +197,7 @@ std::string shape_line(std::string_view line) {
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = mirror_bracket(text[i], levels[i]);
 
   std::vector<Cluster> clusters;
+  clusters.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i > 0 && is_transparent_mark(text[i])) {
       clusters.back().end = i + 1;
