@@ -77,6 +77,7 @@ run_target() {  # name
   while IFS= read -r line; do
     case "$line" in
       dict=*) args+=("-dict=${line#dict=}") ;;
+      max_len=*) args+=("-max_len=${line#max_len=}") ;;
       "") ;;
       *) [ -d "$line" ] && args+=("$line") ;;
     esac
