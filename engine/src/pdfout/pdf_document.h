@@ -47,9 +47,9 @@ class PdfDocument {
 
   // Appends the file as an EmbeddedFile stream and its Filespec dictionary;
   // returns the Filespec's object number. The Filespec's /F holds the name
-  // reduced to printable ASCII, its /UF the whole name as a text string. The caller keeps (name, number) as
-  // an EmbeddedFileRef of its section; `add_section` lists it in the
-  // document's name tree.
+  // reduced to printable ASCII, its /UF the whole name as a text string.
+  // The caller keeps (name, number) as an EmbeddedFileRef of its section;
+  // `add_section` lists it in the document's name tree.
   std::uint64_t embed_file(std::string_view name, std::string_view media_type,
                            std::span<const std::uint8_t> data);
   std::uint64_t embed_file(std::string_view name, std::string_view media_type, std::string_view data);
