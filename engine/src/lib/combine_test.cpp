@@ -132,6 +132,10 @@ TEST_F(Combine, TitleIsTheFirstReadMessagesSubjectWithTheCountOfTheRest) {
        "(no subject) (+1)"},
       {"a subject of spaces only", {message("   ", 0)}, "(no subject)"},
       {"earlier failed files do not decide", {"", "", message("Second", 0)}, "Second"},
+      {"Cyrillic, euro and curly quotes, one more counted",
+       {message("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", 0), message("B", 0)},
+       "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D (+1)"},
+      {"a character outside the BMP, alone", {message("Party \xF0\x9F\x8E\x89", 0)}, "Party \xF0\x9F\x8E\x89"},
   };
   int turn = 0;
   for (const auto& row : rows) {

@@ -72,6 +72,8 @@ bool is_regular_name_byte(unsigned char b) {
   }
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // Printable ASCII that stands in a literal string as it is.
 bool is_plain_string_byte(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '(' && b != ')' && b != '\\'; }
 
@@ -138,6 +140,40 @@ void append_pdf_string(std::string& out, std::string_view text) {
       out.push_back(static_cast<char>(b));
     }
   }
+}
+
+std::string pdf_text_string(std::string_view text) {
+  const bool printable_ascii = std::all_of(text.begin(), text.end(), [](char ch) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    return b >= 0x20 && b <= 0x7E;
+  });
+  std::string out;
+  if (printable_ascii) {
+    out.reserve(text.size() + 2);
+    out.push_back('(');
+    append_pdf_string(out, text);
+    out.push_back(')');
+    return out;
+  }
+  // A hex string (ISO 32000-1 §7.3.4.3) keeps the file 7-bit and reads as
+  // the code units themselves: "<FEFF20AC>" for "€".
+  const auto append_unit = [&out](char32_t unit) {
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHexDigits[(unit >> shift) & 0xF]);
+  };
+  out.reserve(4 * text.size() + 6);
+  out.append("<FEFF");
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_code_point(text, pos);
+    if (c > 0xFFFF) {
+      append_unit(0xD800 + ((c - 0x10000) >> 10));
+      append_unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      append_unit(c);
+    }
+  }
+  out.push_back('>');
+  return out;
 }
 
 std::string ascii_file_name(std::string_view name) {
@@ -222,9 +258,12 @@ std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view me
   stream.append("\nendstream");
   const std::uint64_t stream_object = add_object(std::move(stream));
 
-  const std::string file_name = escape_pdf_string(ascii_file_name(name));
-  return add_object(fmt::format("<< /Type /Filespec /F ({0}) /UF ({0}) /EF << /F {1} 0 R >> >>",
-                                file_name, stream_object));
+  // /F is a file specification string, bytes that each system reads its own
+  // way, so it keeps to printable ASCII; /UF is the text string a viewer
+  // lists and saves the file under (ISO 32000-1 §7.11.3).
+  return add_object(fmt::format("<< /Type /Filespec /F ({}) /UF {} /EF << /F {} 0 R >> >>",
+                                escape_pdf_string(ascii_file_name(name)), pdf_text_string(name),
+                                stream_object));
 }
 
 void PdfDocument::flush_page(std::string& content, std::vector<std::uint64_t>& page_images) {
@@ -266,7 +305,7 @@ void PdfDocument::finish_into(std::string_view title, PdfFile& file) && {
         fmt::format(" /Names << /EmbeddedFiles {} 0 R >> /PageMode /UseAttachments", tree);
   }
   const std::uint64_t info = add_object(
-      fmt::format("<< /Title ({}) /Producer ({}) >>", escape_pdf_string(title), kProducer));
+      fmt::format("<< /Title {} /Producer ({}) >>", pdf_text_string(title), kProducer));
   objects[kCatalogObject - 1] = fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", catalog_names);
 
   // Each object's offset is the file's size as it starts. The bodies move

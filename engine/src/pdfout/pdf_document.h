@@ -46,9 +46,10 @@ class PdfDocument {
   std::uint64_t add_object(std::string body);
 
   // Appends the file as an EmbeddedFile stream and its Filespec dictionary;
-  // returns the Filespec's object number. The caller keeps (name, number) as
-  // an EmbeddedFileRef of its section; `add_section` lists it in the
-  // document's name tree.
+  // returns the Filespec's object number. The Filespec's /F holds the name
+  // reduced to printable ASCII, its /UF the whole name as a text string.
+  // The caller keeps (name, number) as an EmbeddedFileRef of its section;
+  // `add_section` lists it in the document's name tree.
   std::uint64_t embed_file(std::string_view name, std::string_view media_type,
                            std::span<const std::uint8_t> data);
   std::uint64_t embed_file(std::string_view name, std::string_view media_type, std::string_view data);
@@ -90,6 +91,15 @@ std::string escape_pdf_string(std::string_view text);
 
 // The same body appended to `out`.
 void append_pdf_string(std::string& out, std::string_view text);
+
+// A PDF text string with its delimiters (ISO 32000-1 §7.9.2.2) for UTF-8
+// text. Text made only of printable ASCII (U+0020 to U+007E), where
+// PDFDocEncoding and WinAnsiEncoding agree, is the literal string of
+// `escape_pdf_string`; any other text is a hex string of UTF-16BE after the
+// byte order mark FE FF, each character as it is (U+FFFD and controls
+// included), one above U+FFFF as a surrogate pair. Either form holds only
+// bytes 0x20 to 0x7E.
+std::string pdf_text_string(std::string_view text);
 
 // A file name reduced to printable ASCII: each character outside U+0020 to
 // U+007E becomes one "_".

@@ -116,7 +116,31 @@ TEST(EscapePdfString, TitlesAndNames) {
   for (const auto& c : cases) EXPECT_EQ(escape_pdf_string(c.in), c.out) << c.in;
 }
 
-TEST(EmbedFile, WritesStreamAndFilespecWithAsciiNames) {
+// Printable ASCII keeps the literal string a title has always had; any
+// other text is UTF-16BE with its byte order mark, character for character.
+TEST(PdfTextString, AsciiStaysLiteralAndTheRestIsUtf16) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "()"},
+      {"Plain ~ text", "(Plain ~ text)"},
+      {"a(b)c\\d", "(a\\(b\\)c\\\\d)"},
+      {"\xC3\xA9", "<FEFF00E9>"},                           // é
+      {"\xE2\x82\xAC 5", "<FEFF20AC00200035>"},             // € 5
+      {"\xE2\x80\x9Cq\xE2\x80\x9D", "<FEFF201C0071201D>"},  // “q”
+      {"(\xD0\xA9)", "<FEFF002804290029>"},                  // (Щ): no escapes in hex
+      {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},                 // U+1F600 as a surrogate pair
+      {"\xF4\x8F\xBF\xBF", "<FEFFDBFFDFFF>"},                 // U+10FFFF, the last
+      {"\xF0\x90\x80\x80", "<FEFFD800DC00>"},                 // U+10000, the first
+      {"tab\there", "<FEFF00740061006200090068006500720065>"},
+      {"\x7F", "<FEFF007F>"},
+      {"a\xFF", "<FEFF0061FFFD>"},                           // ill-formed UTF-8 is U+FFFD
+  };
+  for (const auto& c : cases) EXPECT_EQ(pdf_text_string(c.in), c.out) << c.in;
+}
+
+TEST(EmbedFile, WritesStreamAndFilespecWithAsciiAndFullNames) {
   PdfDocument doc;
   const std::uint64_t spec = doc.embed_file("r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf", std::string_view("%PDF"));
   EXPECT_EQ(spec, 16u);
@@ -124,7 +148,11 @@ TEST(EmbedFile, WritesStreamAndFilespecWithAsciiNames) {
             "<< /Type /EmbeddedFile /Subtype /application#2Fpdf /Length 4 /Params << /Size 4 >> "
             ">>\nstream\n%PDF\nendstream");
   EXPECT_EQ(doc.objects[15],
-            "<< /Type /Filespec /F (r_sum_.pdf) /UF (r_sum_.pdf) /EF << /F 15 0 R >> >>");
+            "<< /Type /Filespec /F (r_sum_.pdf) /UF <FEFF007200E900730075006D00E9002E007000640066> /EF << /F "
+            "15 0 R >> >>");
+  // A plain ASCII name is the same literal string in both.
+  doc.embed_file("a (1).txt", "text/plain", std::string_view("x"));
+  EXPECT_EQ(doc.objects[17], "<< /Type /Filespec /F (a \\(1\\).txt) /UF (a \\(1\\).txt) /EF << /F 17 0 R >> >>");
 }
 
 // Media types come from the message: a delimiter in one must not end the

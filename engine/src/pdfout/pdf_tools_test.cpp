@@ -1,5 +1,7 @@
 // Independent judges: qpdf and the poppler tools read what the writer made.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -186,6 +188,89 @@ TEST_F(PdfTools, ScriptsPicturesAndAttachmentsReadBack) {
   const auto render = run_tool("pdftoppm -png -r 60 -f 1 -l 1 " + path + " " + png);
   EXPECT_EQ(render.status, 0) << render.output;
   EXPECT_EQ(render.output, "");  // no complaints about fonts, images or streams
+}
+
+// What follows `prefix` on each line of a tool's output that holds it.
+std::vector<std::string> values_after(const std::string& output, std::string_view prefix) {
+  std::vector<std::string> values;
+  for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+    const std::size_t start = at + prefix.size();
+    values.push_back(output.substr(start, output.find('\n', start) - start));
+  }
+  return values;
+}
+
+// A viewer shows the title as the subject was written, whatever its script;
+// a plain ASCII title keeps the literal string it always had.
+TEST_F(PdfTools, TitlesReadBackAsWritten) {
+  const struct {
+    const char* title;
+    const char* ascii_literal;  // the /Title entry of a plain ASCII title
+  } rows[] = {
+      {"Plain (text) \\ back", "/Title (Plain \\(text\\) \\\\ back) /Producer"},
+      {"Invoice 42 ~ paid", "/Title (Invoice 42 ~ paid) /Producer"},
+      {"\xE2\x82\xAC 5 owed", nullptr},                                          // €
+      {"\xE2\x80\x9Cq\xE2\x80\x9D and \xE2\x80\x98r\xE2\x80\x99", nullptr},           // curly quotes
+      {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xBC\xD0\xB0\xD0\xB9", nullptr},  // Cyrillic
+      {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", nullptr},                       // Greek
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D", nullptr},  // CJK
+      {"Party \xF0\x9F\x8E\x89 at 5", nullptr},                                  // U+1F389
+      {"R\xC3\xA9sum\xC3\xA9 (v2) \\ final", nullptr},
+  };
+  int turn = 0;
+  for (const auto& row : rows) {
+    PdfDocument doc;
+    std::string content = "BT /F3 10 Tf 48.00 780.89 Td (x) Tj ET\n";
+    std::vector<std::uint64_t> images;
+    doc.flush_page(content, images);
+    const std::vector<std::uint8_t> bytes = std::move(doc).finish(row.title);
+    const auto path = write_scratch(fmt::format("title{}.pdf", turn++), bytes).string();
+    expect_qpdf_clean(path);
+    EXPECT_EQ(values_after(run_tool("pdfinfo -enc UTF-8 " + path).output, "Title:           "),
+              std::vector<std::string>{row.title});
+    if (row.ascii_literal != nullptr) {
+      EXPECT_NE(testing::as_text(bytes).find(row.ascii_literal), std::string::npos) << row.title;
+    }
+  }
+}
+
+// The attachments panel lists, and saves under, each file's whole name.
+TEST_F(PdfTools, AttachmentNamesReadBackAsWritten) {
+  const struct {
+    std::string name;
+    bool bmp;  // pdfdetach writes each half of a surrogate pair as a character of its own
+  } rows[] = {
+      {"plain (1).txt", true},
+      {"r\xC3\xA9sum\xC3\xA9.pdf", true},
+      {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.dat", true},                  // Отчёт.dat
+      {"\xCE\xB1\xCF\x80\xCF\x8C\xCE\xB4\xCE\xB5\xCE\xB9\xCE\xBE\xCE\xB7.txt", true},  // απόδειξη.txt
+      {"\xE8\xA6\x8B\xE7\xA9\x8D.xlsx", true},                                    // 見積.xlsx
+      {"photo \xF0\x9F\x98\x80.png", false},                                      // U+1F600
+  };
+  PdfDocument doc;
+  std::vector<lib::EmbeddedFileRef> files;
+  std::vector<std::string> lines;
+  for (const auto& row : rows) {
+    files.push_back({row.name, doc.embed_file(row.name, "application/octet-stream", std::string_view("x"))});
+    lines.push_back(row.name + " (application/octet-stream, 1 bytes)");
+  }
+  add_section(doc, Headers{{"Subject", "files"}}, "see attached", {}, files, lines);
+  const auto path = write_scratch("names.pdf", std::move(doc).finish("files")).string();
+  expect_qpdf_clean(path);
+
+  // pdfdetach lists "N: name"; qpdf names the name a viewer prefers.
+  const auto detach = run_tool("pdfdetach -enc UTF-8 -list " + path);
+  EXPECT_EQ(detach.status, 0) << detach.output;
+  const std::vector<std::string> listed = values_after(detach.output, ": ");
+  const std::vector<std::string> preferred =
+      values_after(run_tool("qpdf --list-attachments --verbose " + path).output, "preferred name: ");
+  EXPECT_EQ(listed.size(), std::size(rows)) << detach.output;
+  for (const auto& row : rows) {
+    if (row.bmp) {
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), row.name), 1) << row.name << "\n" << detach.output;
+    }
+    EXPECT_EQ(std::count(preferred.begin(), preferred.end(), row.name), 1) << row.name;
+  }
 }
 
 }  // namespace
