@@ -30,17 +30,16 @@ enum class StdoutTo {
   ClosedPipe,  // a pipe whose reader is gone: writes raise SIGPIPE / EPIPE
 };
 
-inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                                 StdoutTo stdout_to = StdoutTo::Capture) {
-  TempDir capture;
-  const auto out_path = capture / "stdout";
-  const auto err_path = capture / "stderr";
+// Starts the program with its standard output going to `stdout_to` (or the
+// file `out_path`) and its standard error to the file `err_path`; returns its
+// process id, or -1.
+inline pid_t start_program(const std::string& program, const std::vector<std::string>& args, StdoutTo stdout_to,
+                           const std::filesystem::path& out_path, const std::filesystem::path& err_path) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  ProgramResult result;
   const pid_t pid = ::fork();
   if (pid == 0) {
     int out = -1;
@@ -60,11 +59,25 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Waits for a started program to end; fills in how it ended.
+inline void wait_for_program(pid_t pid, ProgramResult& result) {
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
+}
+
+inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                                 StdoutTo stdout_to = StdoutTo::Capture) {
+  TempDir capture;
+  const auto out_path = capture / "stdout";
+  const auto err_path = capture / "stderr";
+  ProgramResult result;
+  wait_for_program(start_program(program, args, stdout_to, out_path, err_path), result);
   result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;

@@ -6,6 +6,7 @@ backend (or, in the smoke tests, by xdotool on GTK's own dialog).
 Run under Xvfb inside dbus-run-session (CTest does); the programs come from
 VESTRIM_UNDER_TEST, VESTRIM_RELEASE and VESTRIM_FILE_MANAGER_STAND_IN.
 """
+import base64
 import http.server
 import json
 import os
@@ -32,6 +33,41 @@ PAGE = "vestrim://app/index.html"
 def mail(subject: str, body: str = "Hello.\nSecond line.") -> str:
     return (f"From: Ann Example <ann@example.org>\nTo: bob@example.net\nDate: Mon, 2 Mar 2020 10:00:00 +0000\n"
             f"Subject: {subject}\nContent-Type: text/plain; charset=utf-8\n\n{body}\n")
+
+
+def large_mail(subject: str) -> str:
+    """A mail with 10 MB of attachment that does not compress: its part of a PDF takes a while to write."""
+    data = base64.encodebytes(os.urandom(10 << 20)).decode()
+    return (f"From: Ann Example <ann@example.org>\nTo: bob@example.net\nDate: Mon, 2 Mar 2020 10:00:00 +0000\n"
+            f"Subject: {subject}\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+            f"--b\nContent-Type: text/plain\n\nSee the attachment.\n--b\n"
+            f"Content-Type: application/octet-stream; name=data.bin\nContent-Transfer-Encoding: base64\n\n"
+            f"{data}--b--\n")
+
+
+def running(pid: int) -> bool:
+    """Whether the process is alive: neither gone nor a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return not stat.read().split(") ")[1].startswith("Z")
+    except FileNotFoundError:
+        return False
+
+
+def writing_into(pid: int, folder: pathlib.Path) -> bool:
+    """Whether the process has a file open in the folder."""
+    prefix = f"{folder}/"
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return False
+    for fd in fds:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}").startswith(prefix):
+                return True
+        except OSError:
+            pass
+    return False
 
 
 class WindowTest(unittest.TestCase):
@@ -155,6 +191,23 @@ class WindowTest(unittest.TestCase):
         self.answer(path)
         self.click("pickOutDir")
         self.session.wait_for(lambda: self.state()["label"] == "Output folder: " + path, what="the output folder")
+
+    def program_pid(self) -> int:
+        """The process id of the program this test started."""
+        marker = f"--dialog-log={self.dialog_log}".encode()
+        for entry in pathlib.Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and marker in (entry / "cmdline").read_bytes().split(b"\0"):
+                    return int(entry.name)
+            except OSError:
+                pass
+        raise AssertionError("the program is not running")
+
+    def wait_until_ended(self, pid: int):
+        deadline = time.monotonic() + 60
+        while running(pid) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(running(pid), "the program is still running")
 
     def screenshot(self, name: str):
         if SCREENSHOTS:
@@ -293,22 +346,10 @@ class WindowAndPolicy(WindowTest):
 
     def test_closing_the_window_ends_the_program(self):
         s = self.start()
-        marker = f"--dialog-log={self.dialog_log}"
-        pid = next(int(p.name) for p in pathlib.Path("/proc").iterdir()
-                   if p.name.isdigit() and marker.encode() in (p / "cmdline").read_bytes().split(b"\0"))
+        pid = self.program_pid()
         # Closed a moment later, so that the script answers before the window goes.
         s.run("setTimeout(() => window.close(), 100)")
-        deadline = time.monotonic() + 20
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            with open(f"/proc/{pid}/stat") as stat:
-                if stat.read().split(") ")[1].startswith("Z"):
-                    break
-            time.sleep(0.1)
-        alive = os.path.exists(f"/proc/{pid}")
-        if alive:
-            with open(f"/proc/{pid}/stat") as stat:
-                alive = not stat.read().split(") ")[1].startswith("Z")
-        self.assertFalse(alive)
+        self.wait_until_ended(pid)
 
 
 class Bridge(WindowTest):
@@ -572,6 +613,28 @@ class Combining(WindowTest):
         self.assertIn("Could not combine these files. ", block["message"])
         self.assertFalse(self.state()["reveal"])
         self.assertTrue(self.state()["combine"])
+
+    def test_closing_the_window_during_a_combination_leaves_no_cut_off_pdf(self):
+        self.start()
+        out = self.dir / "out"
+        out.mkdir()
+        self.choose_files(self.files("a.eml", "b.eml", "c.eml", content=large_mail))
+        self.choose_out_dir(str(out))
+        self.answer(str(out / "combined.pdf"))
+        pid = self.program_pid()
+        self.click("combineBtn")
+        # The window goes once the PDF is being written, or once it is there
+        # if its write is missed: what is checked holds wherever that lands.
+        deadline = time.monotonic() + 120
+        while not writing_into(pid, out) and not list(out.glob("*.pdf")) and time.monotonic() < deadline:
+            pass
+        self.session.run("setTimeout(() => window.close(), 0)")
+        self.wait_until_ended(pid)
+        for pdf in out.glob("*.pdf"):
+            self.assertTrue(pdf.read_bytes().endswith(b"%%EOF\n"), pdf)
+            if shutil.which("qpdf"):
+                check = subprocess.run(["qpdf", "--check", str(pdf)], capture_output=True, text=True)
+                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
     def test_a_cancelled_save_dialog_starts_nothing(self):
         self.start()

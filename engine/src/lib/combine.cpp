@@ -13,7 +13,7 @@
 #include "lib/convert_file.h"
 #include "lib/progress_lines.h"
 #include "lib/run_clock.h"
-#include "lib/write_pdf.h"
+#include "lib/new_file.h"
 #include "pdfout/pdf_document.h"
 
 namespace vestrim::lib {
@@ -74,24 +74,16 @@ std::filesystem::path numbered_path(const std::filesystem::path& path, std::uint
   return path.parent_path() / fmt::format("{} ({}){}", lossy_utf8(path.stem().native()), n, extension);
 }
 
-// Creates the PDF at `out_file`, or at the first numbered name beside it at
-// which nothing exists. Returns the path written.
+// Writes the PDF beside `out_file` and names it `out_file`, or the first
+// numbered name beside it at which nothing exists. Returns the path written.
 Result<std::filesystem::path> write_new_pdf(const std::filesystem::path& out_file,
                                             std::span<const std::uint8_t> pdf) {
-  // Every turn of this loop steps past one existing directory entry, so it
-  // ends within the number of entries in the folder.
-  for (std::uint64_t n = 1;; ++n) {
-    std::filesystem::path path = n == 1 ? out_file : numbered_path(out_file, n);
-    std::string error;
-    switch (create_new_file(path, pdf, error)) {
-      case CreateOutcome::Written:
-        return path;
-      case CreateOutcome::Failed:
-        return Error{fmt::format("{}: cannot write the combined PDF: {}", lossy_utf8(path.native()), error)};
-      case CreateOutcome::Exists:
-        break;
-    }
-  }
+  const NameFor name_for = [&](std::uint64_t n) { return n == 1 ? out_file : numbered_path(out_file, n); };
+  WriteWay way = WriteWay::UnnamedThenLink;
+  Result<NewFile> file =
+      write_new_file(out_file.parent_path(), ByteSpans(&pdf, 1), 1, name_for, way, "cannot write the combined PDF");
+  if (!file) return std::move(file).take_error();
+  return std::move(file->path);
 }
 
 }  // namespace

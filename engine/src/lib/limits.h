@@ -18,4 +18,9 @@ inline constexpr std::size_t kMaxBaseNameChars = 120;
 // that takes three or four bytes each would not fit.
 inline constexpr std::size_t kMaxBaseNameBytes = 255 - 27;
 
+// A file written under a hidden name first takes a fresh random name; a name
+// found taken is followed by another, this many times at most, so a folder
+// filled with such names ends the write with an error instead of a loop.
+inline constexpr int kMaxHiddenNameTries = 100;
+
 }  // namespace vestrim::lib

@@ -142,13 +142,6 @@ TEST_F(WritePdf, NeverWritesThroughALinkCreatedAtTheName) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-TEST_F(WritePdf, CreateNewFileLeavesAnExistingFileAlone) {
-  write_file(dir / "taken.pdf", "someone else's");
-  std::string error;
-  EXPECT_EQ(create_new_file(dir / "taken.pdf", pdf, error), CreateOutcome::Exists);
-  EXPECT_EQ(read_file(dir / "taken.pdf"), "someone else's");
-}
-
 // A file given as ranges is written in order whatever their number: more
 // than one gathered write takes (IOV_MAX), empty ones among them.
 TEST_F(WritePdf, RangesAreWrittenInOrderBeyondOneGatheredWrite) {
@@ -163,9 +156,9 @@ TEST_F(WritePdf, RangesAreWrittenInOrderBeyondOneGatheredWrite) {
   Result<std::string> name = write_pdf(writer, "Ann", "Hi", "", ByteSpans(ranges));
   ASSERT_TRUE(name) << name.error();
   EXPECT_EQ(read_file(dir / *name), expected);
-  std::string error;
-  EXPECT_EQ(create_new_file(dir / "none.pdf", ByteSpans(), error), CreateOutcome::Written) << error;
-  EXPECT_EQ(read_file(dir / "none.pdf"), "");
+  Result<std::string> empty = write_pdf(writer, "Ann", "Empty", "", ByteSpans());
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(read_file(dir / *empty), "");
 }
 
 TEST_F(WritePdf, LongSubjectOfThreeByteCharactersStillMakesAFileTheFileSystemTakes) {

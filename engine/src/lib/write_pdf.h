@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/result.h"
+#include "lib/new_file.h"
 
 namespace vestrim::lib {
 
@@ -23,31 +24,22 @@ struct PdfWriter {
   // k * k / 2 file creations. A name that another program frees meanwhile is
   // not reused before the next call.
   std::unordered_map<std::string, std::uint64_t> taken{};
+  // How the PDFs get their names in this folder: the best way its file
+  // system takes, learnt at the first write (see write_new_file).
+  WriteWay way = WriteWay::UnnamedThenLink;
 };
 
 // Writes one finished PDF into `writer.out_dir` under a name made from the
 // message's sender, subject and date (see pdf_base_name), numbering it
 // "name (2).pdf", "name (3).pdf" ... when something already exists there. A
 // file is only ever created where nothing exists, so nothing is overwritten,
-// not even a file another program creates while we pick the name.
+// not even a file another program creates while we pick the name; and it
+// gets its name only once it is whole (write_new_file).
 // On success adds 1 to `writer.written` and returns the file name written;
 // on failure returns "<path>: cannot write the PDF: <reason>" (the run stops).
 [[nodiscard]] Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
                                             std::string_view date, std::span<const std::uint8_t> pdf);
-
-// The file as byte ranges written one after another (PdfFile::pieces).
-using ByteSpans = std::span<const std::span<const std::uint8_t>>;
 [[nodiscard]] Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::string_view subject,
                                             std::string_view date, ByteSpans pdf);
-
-enum class CreateOutcome : std::uint8_t { Written, Exists, Failed };
-
-// Creates `path` only when nothing exists there (not even a dangling link)
-// and writes all of `data` into it, the ranges in order, with as few system
-// calls as the system allows. On Failed, `error` holds the system's
-// description and no partial file is left behind.
-CreateOutcome create_new_file(const std::filesystem::path& path, ByteSpans data, std::string& error);
-CreateOutcome create_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                              std::string& error);
 
 }  // namespace vestrim::lib
