@@ -2,21 +2,26 @@
 # Builds the libFuzzer targets (clang 14, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs them from their seeds.
 #
-#   fuzz/campaign.sh [-j JOBS] [-n RUNS] SECONDS [TARGET ...]
+#   fuzz/campaign.sh [-j JOBS] [-n RUNS] [-t WAIT] SECONDS [TARGET ...]
 #
 # Each target (all of them when none is named) runs for SECONDS, or until it
 # has executed RUNS inputs when -n is given, whichever comes first. JOBS
 # targets run at once (and the build uses JOBS jobs): -j, else the
 # environment's VESTRIM_FUZZ_JOBS, else as many as there are cores.
 #
-# A crash, an input slower than 1 s, an allocation over 2 GiB or a leak
-# fails the run: the input is kept in fuzz-findings/ and the script exits 1.
-# libFuzzer's timeout is wall time, so on a loaded machine a fast input can
-# trip it while the allocator stalls or other work takes the cores; a
-# timed-out input is therefore run again on its own three times, and only
-# when the fastest of those runs also takes 1 s or more is it a finding. Otherwise it is kept as
-# fuzz-findings/NAME-stall-HASH and the target resumes from its corpus for
-# the time and runs left.
+# A crash, a sanitizer report, a leak, an allocation over 2 GiB or an input
+# slower than 1 s fails the run: the input is kept in fuzz-findings/ and the
+# script exits 1.
+#
+# libFuzzer stops an input after WAIT seconds of wall time (1 unless -t
+# says more), and on a loaded machine a fast input can take that long while
+# other work holds the cores. A timed-out input is therefore run again on its
+# own three times and its processor time (user and system, less that of an
+# empty input) measured: waiting for a core is not counted. Only when the
+# fastest of those runs takes 1 s or more is it a finding. Otherwise it is
+# kept as fuzz-findings/NAME-stall-HASH and the target resumes from its
+# corpus for the time and runs left. A short run on a busy machine passes -t
+# so that the replay of the seeds, which libFuzzer also times, does not stall.
 #
 # The sanitizer allocator keeps freed memory mapped rather than handing it
 # back to the system in batches: the release is where those stalls were
@@ -26,28 +31,39 @@
 # target's closing figures (executions, coverage, slowest input, peak
 # memory, stalls passed over) are printed; its whole log is kept as
 # fuzz-findings/NAME.log.
+#
+# VESTRIM_FUZZ_BUILD names a folder of targets already built (fuzz/fuzz_NAME
+# and fuzz/fuzz_NAME.seeds inside it) to run instead of building build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: fuzz/campaign.sh [-j JOBS] [-n RUNS] SECONDS [TARGET ...]"
+usage="usage: fuzz/campaign.sh [-j JOBS] [-n RUNS] [-t WAIT] SECONDS [TARGET ...]"
 jobs=${VESTRIM_FUZZ_JOBS:-$(nproc)}
 runs=-1
-while getopts "j:n:" option; do
+wait_limit=1
+while getopts "j:n:t:" option; do
   case "$option" in
     j) jobs=$OPTARG ;;
     n) runs=$OPTARG ;;
+    t) wait_limit=$OPTARG ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 seconds=${1:?$usage}
 shift
-[[ "$jobs" =~ ^[1-9][0-9]*$ && "$runs" =~ ^-?[0-9]+$ && "$seconds" =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+[[ "$jobs" =~ ^[1-9][0-9]*$ && "$runs" =~ ^-?[0-9]+$ && "$seconds" =~ ^[0-9]+$ && "$wait_limit" =~ ^[1-9][0-9]*$ ]] ||
+  { echo "$usage" >&2; exit 2; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1"
-build=build-fuzz
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIM_FUZZ=ON -DVESTRIM_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+# What an input may cost when it runs alone, in milliseconds of processor time.
+slow_ms=1000
+build=${VESTRIM_FUZZ_BUILD:-}
+if [ -z "$build" ]; then
+  build=build-fuzz
+  [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRIM_FUZZ=ON -DVESTRIM_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$jobs"
+fi
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -60,17 +76,44 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-findings
+: >"$work/empty"
 
-# Succeeds when `input`, run three times on its own without failing, takes
-# under 1 s at least once: the fastest run is the one least disturbed.
-replays_fast() {  # binary input
-  local times
-  times=$("$1" "$2" "$2" "$2" 2>&1 | sed -nE 's/^Executed .* in ([0-9]+) ms$/\1/p') || return 1
-  [ "$(wc -l <<<"$times")" -eq 3 ] && grep -qE '^[0-9]{1,3}$' <<<"$times"
+# Milliseconds of processor time (user and system) of the fastest of three
+# runs of `binary` on `input` alone; fails when a run fails. A run is stopped
+# after 20 times the slow limit of wall time: an input that hangs fails.
+fastest_cpu_ms() {  # binary input
+  local TIMEFORMAT='%3U %3S' best=-1 times user sys ms attempt
+  for attempt in 1 2 3; do
+    times=$({ time "$1" -timeout=$((20 * slow_ms / 1000)) -detect_leaks=0 "$2" >/dev/null 2>&1; } 2>&1) || return 1
+    [[ "$times" =~ ^([0-9]+)[.,]([0-9]{3})\ ([0-9]+)[.,]([0-9]{3})$ ]] || return 1
+    ms=$((10#${BASH_REMATCH[1]}${BASH_REMATCH[2]} + 10#${BASH_REMATCH[3]}${BASH_REMATCH[4]}))
+    ((best >= 0 && best <= ms)) || best=$ms
+  done
+  echo "$best"
 }
 
-# Runs one target until its time or runs are spent or it finds something;
-# leaves "executions edges slowest peak stalls" in $work/NAME.figures.
+# Succeeds when `input` runs alone, without failing, in less than the slow
+# limit of processor time beyond what the binary spends on an empty input.
+# Leaves the figure in $alone_ms.
+runs_fast_alone() {  # binary input
+  local base input
+  alone_ms=?
+  base=$(fastest_cpu_ms "$1" "$work/empty") || return 1
+  input=$(fastest_cpu_ms "$1" "$2") || return 1
+  alone_ms=$((input > base ? input - base : 0))
+  ((alone_ms < slow_ms))
+}
+
+# The last value that the sed expression `pattern` (one group) takes in
+# `file`, or nothing; never fails, so that a log without the line (libFuzzer
+# stopped before printing it) leaves the figure unknown.
+last_value() {  # pattern file
+  { sed -nE "s/$1/\\1/p" "$2" 2>/dev/null || true; } | tail -n1
+}
+
+# Runs one target until its time or runs are spent or it finds something.
+# Always leaves "STATUS executions edges slowest peak stalls" in
+# $work/NAME.result, STATUS being ok or FAILED.
 run_target() {  # name
   local name=$1 binary=$build/fuzz/fuzz_$1 args=()
   mkdir -p "$work/$name"
@@ -82,38 +125,43 @@ run_target() {  # name
       *) [ -d "$line" ] && args+=("$line") ;;
     esac
   done <"$build/fuzz/fuzz_$name.seeds"
-  local log=$work/$name.log status=0 done_runs=0 edges=? slowest=0 peak=0 stalls=0
-  local deadline=$((SECONDS + seconds)) left want execs value artifact
+  local log=$work/$name.log result=ok session done_runs=0 edges=? slowest=0 peak=0 stalls=0
+  local deadline=$((SECONDS + seconds)) left want value artifact alone_ms
   : >"fuzz-findings/$name.log"
   while :; do
     left=$((deadline - SECONDS))
     want=-1
     ((runs < 0)) || want=$((runs - done_runs))
     ((left > 0 && want != 0)) || break
-    status=0
-    "$binary" -max_total_time="$left" -runs="$want" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+    session=0
+    "$binary" -max_total_time="$left" -runs="$want" -timeout="$wait_limit" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="fuzz-findings/$name-" "$work/$name" "${args[@]}" \
-      >"$log" 2>&1 || status=$?
+      >"$log" 2>&1 || session=$?
     cat "$log" >>"fuzz-findings/$name.log"
-    execs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | head -n1)
-    done_runs=$((done_runs + ${execs:-0}))
-    value=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n1 | sed -E 's/.*cov: ([0-9]+).*/\1/')
+    value=$(last_value '^stat::number_of_executed_units: *([0-9]+).*' "$log")
+    done_runs=$((done_runs + ${value:-0}))
+    value=$(last_value '^#[0-9]+.*cov: ([0-9]+).*' "$log")
     [ -z "$value" ] || edges=$value
-    value=$(sed -nE 's/^stat::slowest_unit_time_sec: *([0-9]+).*/\1/p' "$log" | head -n1)
+    value=$(last_value '^stat::slowest_unit_time_sec: *([0-9]+).*' "$log")
     ((${value:-0} <= slowest)) || slowest=$value
-    value=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log" | head -n1)
+    value=$(last_value '^stat::peak_rss_mb: *([0-9]+).*' "$log")
     ((${value:-0} <= peak)) || peak=$value
-    ((status != 0)) || break
-    artifact=$(sed -nE 's/.*Test unit written to (.*)$/\1/p' "$log" | tail -n1)
-    if grep -q 'ERROR: libFuzzer: timeout' "$log" && [ -f "$artifact" ] && replays_fast "$binary" "$artifact"; then
-      mv "$artifact" "${artifact/-timeout-/-stall-}"
-      stalls=$((stalls + 1))
-      continue
+    ((session != 0)) || break
+    artifact=$(last_value '.*Test unit written to (.*)$' "$log")
+    if grep -q 'ERROR: libFuzzer: timeout' "$log" && [ -f "$artifact" ]; then
+      if runs_fast_alone "$binary" "$artifact"; then
+        echo "campaign: $artifact takes $alone_ms ms alone: a stall, passed over" >>"fuzz-findings/$name.log"
+        mv "$artifact" "${artifact/-timeout-/-stall-}"
+        stalls=$((stalls + 1))
+        continue
+      fi
+      echo "campaign: $artifact takes $alone_ms ms alone (or fails there): slower than $slow_ms ms" | tee -a "$log" \
+        >>"fuzz-findings/$name.log"
     fi
+    result=FAILED
     break
   done
-  echo "$done_runs $edges $slowest $peak $stalls" >"$work/$name.figures"
-  return "$status"
+  echo "$result $done_runs $edges $slowest $peak $stalls" >"$work/$name.result"
 }
 
 failed=0
@@ -121,14 +169,18 @@ pids=()
 for name in "${targets[@]}"; do
   while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
   run_target "$name" &
-  pids+=("$!:$name")
+  pids+=("$!")
 done
-for entry in "${pids[@]}"; do
-  pid=${entry%%:*} name=${entry#*:}
-  if wait "$pid"; then status=ok; else status=FAILED; failed=1; fi
-  read -r execs edges slowest peak stalls <"$work/$name.figures" || true
+for index in "${!targets[@]}"; do
+  name=${targets[index]}
+  wait "${pids[index]}" || true
+  # A target whose run stopped before writing its result failed; its figures
+  # are unknown, never another target's.
+  status=FAILED execs=? edges=? slowest=? peak=? stalls=?
+  [ ! -f "$work/$name.result" ] || read -r status execs edges slowest peak stalls <"$work/$name.result" || true
+  [ "$status" = ok ] || { status=FAILED; failed=1; }
   printf 'fuzz %-10s %s: %s executions, %s edges, slowest input %s s, peak %s MB, %s stalls passed over\n' \
-    "$name" "$status" "${execs:-?}" "${edges:-?}" "${slowest:-?}" "${peak:-?}" "${stalls:-?}"
-  if [ "$status" = FAILED ]; then tail -n 40 "$work/$name.log"; fi
+    "$name" "$status" "$execs" "$edges" "$slowest" "$peak" "$stalls"
+  if [ "$status" = FAILED ]; then tail -n 40 "$work/$name.log" 2>/dev/null || true; fi
 done
 exit "$failed"
