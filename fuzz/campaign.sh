@@ -155,7 +155,8 @@ run_target() {  # name
         stalls=$((stalls + 1))
         continue
       fi
-      echo "campaign: $artifact takes $alone_ms ms alone (or fails there): slower than $slow_ms ms" | tee -a "$log" \
+      if [ "$alone_ms" = "?" ]; then value="fails when it runs alone"; else value="takes $alone_ms ms alone"; fi
+      echo "campaign: $artifact $value (the limit is $slow_ms ms of processor time)" | tee -a "$log" \
         >>"fuzz-findings/$name.log"
     fi
     result=FAILED
