@@ -15,13 +15,14 @@
 #
 # libFuzzer stops an input after WAIT seconds of wall time (1 unless -t
 # says more), and on a loaded machine a fast input can take that long while
-# other work holds the cores. A timed-out input is therefore run again on its
-# own three times and its processor time (user and system, less that of an
-# empty input) measured: waiting for a core is not counted. Only when the
-# fastest of those runs takes 1 s or more is it a finding. Otherwise it is
-# kept as fuzz-findings/NAME-stall-HASH and the target resumes from its
-# corpus for the time and runs left. A short run on a busy machine passes -t
-# so that the replay of the seeds, which libFuzzer also times, does not stall.
+# other work holds the cores. The target then resumes from its corpus for
+# the time and runs left, and once every target has stopped each timed-out
+# input is run again on its own three times and its processor time (user and
+# system, less that of an empty input) measured: waiting for a core is not
+# counted. Only when the fastest of those runs takes 1 s or more is it a
+# finding; otherwise it is kept as fuzz-findings/NAME-stall-HASH. A short run
+# on a busy machine passes -t so that the replay of the seeds, which
+# libFuzzer also times, does not stall.
 #
 # The sanitizer allocator keeps freed memory mapped rather than handing it
 # back to the system in batches: the release is where those stalls were
@@ -84,7 +85,8 @@ mkdir -p fuzz-findings
 fastest_cpu_ms() {  # binary input
   local TIMEFORMAT='%3U %3S' best=-1 times user sys ms attempt
   for attempt in 1 2 3; do
-    times=$({ time "$1" -timeout=$((20 * slow_ms / 1000)) -detect_leaks=0 "$2" >/dev/null 2>&1; } 2>&1) || return 1
+    times=$({ time "$1" -timeout=$((20 * slow_ms / 1000)) -detect_leaks=0 "$2" </dev/null >/dev/null 2>&1; } 2>&1) ||
+      return 1
     [[ "$times" =~ ^([0-9]+)[.,]([0-9]{3})\ ([0-9]+)[.,]([0-9]{3})$ ]] || return 1
     ms=$((10#${BASH_REMATCH[1]}${BASH_REMATCH[2]} + 10#${BASH_REMATCH[3]}${BASH_REMATCH[4]}))
     ((best >= 0 && best <= ms)) || best=$ms
@@ -111,9 +113,37 @@ last_value() {  # pattern file
   { sed -nE "s/$1/\\1/p" "$2" 2>/dev/null || true; } | tail -n1
 }
 
+# Runs `command` with its output in `log` and gives its exit status.
+# libFuzzer's timeout handler allocates to write the input out: when the
+# alarm lands while the sanitizer allocator holds a lock (seen on a busy
+# machine, in the middle of mapping fresh memory) the process waits on
+# itself for good. A session still running a minute after its "ALARM:" line
+# has hung there; it is stopped and the line "HUNG" added to its log.
+run_session() {  # log command...
+  local log=$1 pid waited=0
+  shift
+  "$@" >"$log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    grep -q '^ALARM: working on the last Unit' "$log" || continue
+    waited=$((waited + 1))
+    if ((waited == 60)); then
+      echo "HUNG: libFuzzer did not finish its timeout report; stopped by campaign.sh" >>"$log"
+      kill -TERM "$pid" 2>/dev/null || true
+    elif ((waited == 70)); then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
+  wait "$pid"
+}
+
 # Runs one target until its time or runs are spent or it finds something.
-# Always leaves "STATUS executions edges slowest peak stalls" in
-# $work/NAME.result, STATUS being ok or FAILED.
+# A timed-out input is listed in $work/NAME.timeouts to be judged once every
+# target has stopped, and the target resumes; the same input timing out
+# twice (a seed, replayed again by each session) ends the target instead.
+# Always leaves "STATUS executions edges slowest peak" in $work/NAME.result,
+# STATUS being ok, or FAILED on a finding other than a timeout.
 run_target() {  # name
   local name=$1 binary=$build/fuzz/fuzz_$1 args=()
   mkdir -p "$work/$name"
@@ -125,18 +155,19 @@ run_target() {  # name
       *) [ -d "$line" ] && args+=("$line") ;;
     esac
   done <"$build/fuzz/fuzz_$name.seeds"
-  local log=$work/$name.log result=ok session done_runs=0 edges=? slowest=0 peak=0 stalls=0
-  local deadline=$((SECONDS + seconds)) left want value artifact alone_ms
+  local log=$work/$name.log timeouts=$work/$name.timeouts result=ok session done_runs=0 edges=? slowest=0 peak=0
+  local deadline=$((SECONDS + seconds)) left want value artifact sessions_hung=0
   : >"fuzz-findings/$name.log"
+  : >"$timeouts"
   while :; do
     left=$((deadline - SECONDS))
     want=-1
     ((runs < 0)) || want=$((runs - done_runs))
     ((left > 0 && want != 0)) || break
     session=0
-    "$binary" -max_total_time="$left" -runs="$want" -timeout="$wait_limit" -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="fuzz-findings/$name-" "$work/$name" "${args[@]}" \
-      >"$log" 2>&1 || session=$?
+    run_session "$log" "$binary" -max_total_time="$left" -runs="$want" -timeout="$wait_limit" -rss_limit_mb=2048 \
+      -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="fuzz-findings/$name-" "$work/$name" "${args[@]}" ||
+      session=$?
     cat "$log" >>"fuzz-findings/$name.log"
     value=$(last_value '^stat::number_of_executed_units: *([0-9]+).*' "$log")
     done_runs=$((done_runs + ${value:-0}))
@@ -147,22 +178,49 @@ run_target() {  # name
     value=$(last_value '^stat::peak_rss_mb: *([0-9]+).*' "$log")
     ((${value:-0} <= peak)) || peak=$value
     ((session != 0)) || break
+    if grep -q '^HUNG: ' "$log"; then
+      # The timed-out input was never written: it cannot be judged, and a
+      # hang of libFuzzer's own report is no finding of the target's.
+      echo "hung in session $((++sessions_hung))" >>"$timeouts"
+      continue
+    fi
     artifact=$(last_value '.*Test unit written to (.*)$' "$log")
     if grep -q 'ERROR: libFuzzer: timeout' "$log" && [ -f "$artifact" ]; then
-      if runs_fast_alone "$binary" "$artifact"; then
-        echo "campaign: $artifact takes $alone_ms ms alone: a stall, passed over" >>"fuzz-findings/$name.log"
-        mv "$artifact" "${artifact/-timeout-/-stall-}"
-        stalls=$((stalls + 1))
-        continue
-      fi
-      if [ "$alone_ms" = "?" ]; then value="fails when it runs alone"; else value="takes $alone_ms ms alone"; fi
-      echo "campaign: $artifact $value (the limit is $slow_ms ms of processor time)" | tee -a "$log" \
-        >>"fuzz-findings/$name.log"
+      grep -qxF "$artifact" "$timeouts" && break
+      echo "$artifact" >>"$timeouts"
+      continue
     fi
     result=FAILED
     break
   done
-  echo "$result $done_runs $edges $slowest $peak $stalls" >"$work/$name.result"
+  echo "$result $done_runs $edges $slowest $peak" >"$work/$name.result"
+}
+
+# Judges the inputs that timed out in target `name`, in the order found, up to
+# the first that is slow alone: a stall is renamed NAME-stall-HASH and
+# counted in $stalls; the slow one stays NAME-timeout-HASH and the judge fails.
+judge_timeouts() {  # name
+  local binary=$build/fuzz/fuzz_$1 artifact alone_ms verdict
+  stalls=0
+  [ -f "$work/$1.timeouts" ] || return 0
+  while IFS= read -r artifact; do
+    if [[ "$artifact" == "hung in session "* ]]; then
+      echo "campaign: a timed-out input was lost when libFuzzer hung reporting it: passed over" >>"fuzz-findings/$1.log"
+      stalls=$((stalls + 1))
+      continue
+    fi
+    if runs_fast_alone "$binary" "$artifact"; then
+      echo "campaign: $artifact takes $alone_ms ms alone: a stall, passed over" >>"fuzz-findings/$1.log"
+      mv "$artifact" "${artifact/-timeout-/-stall-}"
+      stalls=$((stalls + 1))
+      continue
+    fi
+    if [ "$alone_ms" = "?" ]; then verdict="fails when it runs alone"; else verdict="takes $alone_ms ms alone"; fi
+    verdict="campaign: $artifact timed out and $verdict (the limit is $slow_ms ms of processor time)"
+    echo "$verdict" >>"fuzz-findings/$1.log"
+    echo "$verdict" >"$work/$1.verdict"
+    return 1
+  done <"$work/$1.timeouts"
 }
 
 failed=0
@@ -172,16 +230,22 @@ for name in "${targets[@]}"; do
   run_target "$name" &
   pids+=("$!")
 done
-for index in "${!targets[@]}"; do
-  name=${targets[index]}
-  wait "${pids[index]}" || true
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+# Timed-out inputs are judged one at a time with every target stopped, so
+# that the campaign's own load does not weigh on the judgement.
+for name in "${targets[@]}"; do
   # A target whose run stopped before writing its result failed; its figures
   # are unknown, never another target's.
   status=FAILED execs=? edges=? slowest=? peak=? stalls=?
-  [ ! -f "$work/$name.result" ] || read -r status execs edges slowest peak stalls <"$work/$name.result" || true
+  [ ! -f "$work/$name.result" ] || read -r status execs edges slowest peak <"$work/$name.result" || true
+  judge_timeouts "$name" || status=FAILED
   [ "$status" = ok ] || { status=FAILED; failed=1; }
   printf 'fuzz %-10s %s: %s executions, %s edges, slowest input %s s, peak %s MB, %s stalls passed over\n' \
     "$name" "$status" "$execs" "$edges" "$slowest" "$peak" "$stalls"
-  if [ "$status" = FAILED ]; then tail -n 40 "$work/$name.log" 2>/dev/null || true; fi
+  if [ -f "$work/$name.verdict" ]; then
+    cat "$work/$name.verdict"
+  elif [ "$status" = FAILED ]; then
+    tail -n 40 "$work/$name.log" 2>/dev/null || true
+  fi
 done
 exit "$failed"

@@ -36,16 +36,16 @@ campaign() {
 }
 
 # One second each, two at a time: seedstall's timeout comes after its second.
-campaign -j 2 1 clean seedstall slow crash -- 1 \
+campaign -j 2 1 clean seedstall -- 0 \
   'fuzz clean      ok: 1234 executions, 77 edges, slowest input 0 s, peak 10 MB, 0 stalls passed over' \
-  'fuzz seedstall  ok: 0 executions, ? edges, slowest input 0 s, peak 10 MB, 1 stalls passed over' \
-  'fuzz slow       FAILED: 2 executions, 5 edges, slowest input 0 s, peak 10 MB, 0 stalls passed over' \
-  'fuzz crash      FAILED: 0 executions, ? edges, slowest input 0 s, peak 0 MB, 0 stalls passed over'
-# Five runs each: resume stalls after two and runs the other three; laststall
-# stalls on its fifth.
-campaign -n 5 600 resume laststall -- 0 \
+  'fuzz seedstall  ok: 0 executions, ? edges, slowest input 0 s, peak 10 MB, 1 stalls passed over'
+# Five runs each, two at a time: resume and slow time out after two runs and
+# run the other three, laststall times out on its fifth.
+campaign -j 2 -n 5 600 resume laststall slow crash -- 1 \
   'fuzz resume     ok: 5 executions, 9 edges, slowest input 0 s, peak 10 MB, 1 stalls passed over' \
-  'fuzz laststall  ok: 5 executions, 6 edges, slowest input 0 s, peak 10 MB, 1 stalls passed over'
+  'fuzz laststall  ok: 5 executions, 6 edges, slowest input 0 s, peak 10 MB, 1 stalls passed over' \
+  'fuzz slow       FAILED: 5 executions, 5 edges, slowest input 0 s, peak 10 MB, 0 stalls passed over' \
+  'fuzz crash      FAILED: 0 executions, ? edges, slowest input 0 s, peak 0 MB, 0 stalls passed over'
 
 findings=$scratch/fuzz-findings
 for kept in seedstall-stall- slow-timeout- resume-stall- laststall-stall-; do

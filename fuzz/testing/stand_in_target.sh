@@ -9,7 +9,8 @@
 #   clean      fuzzes without a finding
 #   seedstall  times out while replaying its seeds, before any "cov:" line,
 #              after its time has run out (it sleeps 1.1 s first)
-#   slow       times out on an input that is slow on its own too
+#   slow       times out after 2 of its runs on an input that is slow on its
+#              own too, then runs the other 3
 #   crash      a sanitizer report, no closing figures
 #   resume     times out after 2 of its runs; the next session must be asked
 #              for the other 3 and runs them
@@ -70,9 +71,12 @@ case "$name:$session:$want" in
   seedstall:*)
     sleep 1.1
     timeout 0 seed ;;
-  slow:*)
+  slow:1:*)
     printf '#2\tINITED cov: 5 ft: 5 corp: 1/1b exec/s: 0 rss: 10Mb\n'
     timeout 2 "slow input" ;;
+  slow:2:3)
+    printf '#3\tDONE   cov: 5 ft: 5 corp: 1/1b exec/s: 3 rss: 10Mb\n'
+    stats 3 ;;
   crash:*)
     echo "==1==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000011"
     echo "SUMMARY: AddressSanitizer: heap-buffer-overflow"
