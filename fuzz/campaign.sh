@@ -80,13 +80,14 @@ mkdir -p fuzz-findings
 : >"$work/empty"
 
 # Milliseconds of processor time (user and system) of the fastest of three
-# runs of `binary` on `input` alone; fails when a run fails. A run is stopped
-# after 20 times the slow limit of wall time: an input that hangs fails.
+# runs of `binary` on `input` alone; fails when a run fails. libFuzzer stops
+# a run after 20 times the slow limit of wall time, and `timeout` a run whose
+# report hangs (see run_session): an input that hangs fails.
 fastest_cpu_ms() {  # binary input
-  local TIMEFORMAT='%3U %3S' best=-1 times user sys ms attempt
+  local TIMEFORMAT='%3U %3S' best=-1 times ms attempt limit=$((20 * slow_ms / 1000))
   for attempt in 1 2 3; do
-    times=$({ time "$1" -timeout=$((20 * slow_ms / 1000)) -detect_leaks=0 "$2" </dev/null >/dev/null 2>&1; } 2>&1) ||
-      return 1
+    times=$({ time timeout -k 10 $((3 * limit)) "$1" -timeout="$limit" -detect_leaks=0 "$2" \
+      </dev/null >/dev/null 2>&1; } 2>&1) || return 1
     [[ "$times" =~ ^([0-9]+)[.,]([0-9]{3})\ ([0-9]+)[.,]([0-9]{3})$ ]] || return 1
     ms=$((10#${BASH_REMATCH[1]}${BASH_REMATCH[2]} + 10#${BASH_REMATCH[3]}${BASH_REMATCH[4]}))
     ((best >= 0 && best <= ms)) || best=$ms
