@@ -239,14 +239,13 @@ for name in "${targets[@]}"; do
   # are unknown, never another target's.
   status=FAILED execs=? edges=? slowest=? peak=? stalls=?
   [ ! -f "$work/$name.result" ] || read -r status execs edges slowest peak <"$work/$name.result" || true
+  [ "$status" = ok ] || status=FAILED
+  run_status=$status
   judge_timeouts "$name" || status=FAILED
-  [ "$status" = ok ] || { status=FAILED; failed=1; }
+  [ "$status" = ok ] || failed=1
   printf 'fuzz %-10s %s: %s executions, %s edges, slowest input %s s, peak %s MB, %s stalls passed over\n' \
     "$name" "$status" "$execs" "$edges" "$slowest" "$peak" "$stalls"
-  if [ -f "$work/$name.verdict" ]; then
-    cat "$work/$name.verdict"
-  elif [ "$status" = FAILED ]; then
-    tail -n 40 "$work/$name.log" 2>/dev/null || true
-  fi
+  [ ! -f "$work/$name.verdict" ] || cat "$work/$name.verdict"
+  [ "$run_status" = ok ] || tail -n 40 "$work/$name.log" 2>/dev/null || true
 done
 exit "$failed"
