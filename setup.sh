@@ -4,8 +4,8 @@
 #   ./setup.sh          install what is missing, build build/vestrim
 #   ./setup.sh --test   the same, then build and run every test twice: once
 #                       with g++, once with clang under AddressSanitizer and
-#                       UndefinedBehaviorSanitizer (build-asan/); then run
-#                       every fuzz target briefly (build-fuzz/)
+#                       UndefinedBehaviorSanitizer (build-asan/); then build
+#                       the fuzz targets (build-fuzz/) and run each briefly
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -61,6 +61,10 @@ if [ "$mode" = test ]; then
   echo "== tests (clang, address and undefined-behaviour sanitizers) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # libFuzzer also times the replay of each target's seeds, the slowest of
+  # which take about half a second under the sanitizers: waiting up to 5 s
+  # on one input keeps a busy machine from stalling this short run. A
+  # timed-out input still fails only when it is slow on its own.
   echo "== fuzz targets, 10 s each =="
-  fuzz/campaign.sh 10
+  fuzz/campaign.sh -t 5 10
 fi
