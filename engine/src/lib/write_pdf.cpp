@@ -103,7 +103,7 @@ Result<std::string> write_pdf(PdfWriter& writer, std::string_view from, std::str
         writer.taken[base] = n + 1;
         return lossy_utf8(path.filename().native());
       case CreateOutcome::Failed:
-        return Error{fmt::format("{}: cannot write the PDF: {}", lossy_utf8(path.native()), error)};
+        return Error{fmt::format("{}: cannot write the PDF: {}", printable_utf8(path.native()), error)};
       case CreateOutcome::Exists:
         break;
     }
