@@ -53,8 +53,8 @@ std::string eml_line(std::string_view display_name, std::optional<std::uint64_t>
   return fmt::format(
       "{}{}: -> {} | body from {} ({} chars) | parts {} | images inline {} | "
       "attachments embedded {} | unsupported chars {}{}\n",
-      printable_utf8(display_name), number, destination, section.body_source, count_chars(section.body), section.parts,
-      section.images.size(), section.embedded_files.size(), section.unsupported_chars,
+      printable_utf8(display_name), number, destination, section.body_source, count_chars(section.body),
+      section.parts, section.images.size(), section.embedded_files.size(), section.unsupported_chars,
       notes_suffix(section.notes));
 }
 
@@ -76,8 +76,9 @@ std::string outlook_line(std::string_view display_name, const msg::MsgMessage& m
   return fmt::format(
       "{}: .msg [{}] -> {} | body from {} ({} chars) | recipients {} | attachments embedded {} | "
       "images inline {} | nested messages {} | unsupported chars {}{}\n",
-      printable_utf8(display_name), printable_utf8(message.message_class), destination, own.body_source, count_chars(own.body),
-      message.recipients.size(), embedded, images, nested, unsupported_chars_of(sections), notes_suffix(notes));
+      printable_utf8(display_name), printable_utf8(message.message_class), destination, own.body_source,
+      count_chars(own.body), message.recipients.size(), embedded, images, nested, unsupported_chars_of(sections),
+      notes_suffix(notes));
 }
 
 }  // namespace
