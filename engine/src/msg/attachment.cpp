@@ -45,9 +45,10 @@ void name_by_position(std::size_t position, MsgAttachment& attachment) {
   attachment.name = fmt::format("attachment-{}", position);
 }
 
-// The compound-file module's own text for an extraction past its limits,
-// used as well when the file's walk bound stops an extraction.
+// The compound-file module's own text for an extraction past its limits.
 constexpr std::string_view kExtractionLimits = "CFB storage tree exceeds extraction safety limits";
+// Why an extraction is not tried once the file's walk bound is met.
+constexpr std::string_view kWalkBound = "the file's storage tree exceeds the reader's walk bound";
 
 // The number of directory entries below entry `storage`, counted until it
 // passes `cap`; storages deeper than the extraction depth are not entered.
@@ -96,11 +97,13 @@ void extract_attached_message(const cfb::CfbFile& file, const CfbPath& path, con
   // depth; a forged directory that shares one subtree among many parents,
   // or leads round a cycle, is stopped by the file's walk bound. A subtree
   // that seems larger than the whole directory is not a tree, and the
-  // extraction would refuse it. What the extractions copy and keep is taken
-  // from the file's byte budget.
+  // extraction would refuse it on its own limits. What the extractions copy
+  // and keep is taken from the file's byte budget.
   const std::optional<std::size_t> storage = file.find_entry(path, cfb::kTypeStorage);
   const std::uint64_t below = storage ? entries_below(file, *storage, file.entries.size()) : 0;
-  if (!state.take_walks(below) || below > file.entries.size()) return failed(kExtractionLimits);
+  const bool walked = state.take_walks(below);
+  if (below > file.entries.size()) return failed(kExtractionLimits);
+  if (!walked) return failed(kWalkBound);
   Result<std::vector<std::uint8_t>> extracted = file.extract_storage(path, state.bytes);
   if (!extracted) return failed(extracted.error());
   attachment.data = std::move(extracted).value();
@@ -141,6 +144,7 @@ void read_attached_message(const cfb::CfbFile& file, const CfbPath& attachment_p
   path.emplace_back(kEmbeddedMessageStorage);
   if (!file.list_storage(path)) return note_missing_message(storage_name, notes);
   if (state.depth >= kMaxAttachedMessageDepth || state.exhausted()) {
+    attachment.stopped_at_limits = true;
     const std::string subject = unparsed_subject(file, path, storage_name, notes, state);
     return finish_attached_message(file, path, storage_name, subject, attachment, notes, state);
   }
