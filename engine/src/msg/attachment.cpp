@@ -36,7 +36,9 @@ void note_missing_message(const std::string& storage_name, std::vector<std::stri
                               kEmbeddedMessageStorage));
 }
 
-void note_data_left_out(const std::string& storage_name, std::vector<std::string>& notes) {
+void note_data_left_out(const std::string& storage_name, MsgAttachment& attachment,
+                        std::vector<std::string>& notes) {
+  attachment.stopped_at_limits = true;
   notes.push_back(
       fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to embed", storage_name));
 }
@@ -162,14 +164,14 @@ void read_attachment_data(const cfb::CfbFile& file, const CfbPath& path, const s
                           MsgAttachment& attachment, std::vector<std::string>& notes, MsgReadState& state) {
   std::optional<std::vector<std::uint8_t>> data;
   if (state.bytes.left() == 0) {
-    note_data_left_out(storage_name, notes);  // nothing more is read
+    note_data_left_out(storage_name, attachment, notes);  // nothing more is read
   } else if (data = read_property_stream(file, path, prop::kAttachData, kTypeBinary); !data) {
     notes.push_back(fmt::format("{}: attach method {}, no data stream (__substg1.0_37010102) — a reference-only "
                                 "attachment; nothing to embed",
                                 storage_name, method));
   } else if (!state.take_bytes(data->size())) {
     state.charge(data->size());
-    note_data_left_out(storage_name, notes);
+    note_data_left_out(storage_name, attachment, notes);
   } else {
     attachment.data = std::move(*data);
   }

@@ -287,6 +287,10 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
     return note.ends_with(": attachment data exceeds the reader's safety limits for one file; nothing to embed");
   });
   EXPECT_EQ(static_cast<std::size_t>(dropped) + totals.bytes / (1 << 20), kSharing + 1);
+  // Each left out is marked as stopped by the limits, not as a reference.
+  const auto stopped = std::count_if(read->attachments.begin(), read->attachments.end(),
+                                     [](const MsgAttachment& a) { return a.stopped_at_limits; });
+  EXPECT_EQ(stopped, dropped);
 }
 
 TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {
