@@ -16,12 +16,14 @@
 
 #include "lib/engine.h"
 #include "lib/outlook_fixtures.h"
+#include "lib/test_lines.h"
 #include "lib/test_temp_dir.h"
 
 namespace vestrim::lib {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::lines_of;
 using testing::TempDir;
 using testing::write_file;
 
@@ -36,18 +38,6 @@ std::string message(const std::string& headers, const std::string& body) {
 const std::string kPlain = message("Content-Type: text/plain; charset=utf-8\n", "body");
 const std::string kPlainTail =
     " | body from text/plain (4 chars) | parts 1 | images inline 0 | attachments embedded 0 | unsupported chars 0";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 // A line with what varies from run to run, or between run and combine, put
 // in words: where a message went ("-> PDF"), the size in the COMBINED line
