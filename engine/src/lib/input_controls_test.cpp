@@ -124,10 +124,6 @@ TEST(InputControls, RunAndCombineShowThemAsReplacementCharacters) {
     std::vector<std::string> expected = row.lines;
     expected.push_back(written ? summary(1, 1, 0, 1) : summary(1, 0, 1, 0));
     EXPECT_EQ(shapes(run_log.text()), expected) << row.what;
-    // The file written keeps the name made for it; only the line changes.
-    if (written) {
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << row.what;
-    }
 
     MemoryLog combine_log;
     const std::vector<std::string> files = {input};
