@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "commands/dispatch.h"
 #include "window/limits.h"
 #include "window/opener.h"
@@ -61,15 +62,24 @@ class PageReply {
 
 using Reply = std::shared_ptr<PageReply>;
 
+// The whole text of a string value. jsc_value_to_string gives a C string,
+// which would end a text such as "convert\u0000" at its NUL; the bytes keep
+// every character, so names are compared and paths taken whole.
+std::string whole_text(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data != nullptr ? data : "", data != nullptr ? size : 0);
+  g_bytes_unref(bytes);
+  return text;
+}
+
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   if (object == nullptr || !jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return std::nullopt;
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::optional<std::string> text;
-  if (jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
+  if (jsc_value_is_string(value)) text = whole_text(value);
   g_object_unref(value);
   return text;
 }
@@ -102,11 +112,7 @@ std::vector<JSCValue*> array_property(JSCValue* object, const char* name) {
 std::vector<std::string> string_items(JSCValue* object, const char* name) {
   std::vector<std::string> texts;
   for (JSCValue* item : array_property(object, name)) {
-    if (jsc_value_is_string(item)) {
-      gchar* chars = jsc_value_to_string(item);
-      texts.emplace_back(chars);
-      g_free(chars);
-    }
+    if (jsc_value_is_string(item)) texts.push_back(whole_text(item));
     g_object_unref(item);
   }
   return texts;
@@ -170,7 +176,7 @@ void run_service(BridgeTarget* target, std::string_view service, std::string_vie
       return reply->error("opener.open_path needs the text argument \"path\"");
     }
   }
-  reply->error(fmt::format("the shell has no operation {}.{}", service, operation));
+  reply->error(fmt::format("the shell has no operation {}.{}", printable_utf8(service), printable_utf8(operation)));
 }
 
 void run_command(BridgeTarget* target, const std::string& command, JSCValue* args, const Reply& reply) {
@@ -187,7 +193,9 @@ void run_command(BridgeTarget* target, const std::string& command, JSCValue* arg
     }
   };
   invocation.window = target->window;
-  if (!app::dispatch_command(std::move(invocation))) reply->error(fmt::format("no such command: {}", command));
+  if (!app::dispatch_command(std::move(invocation))) {
+    reply->error(fmt::format("no such command: {}", printable_utf8(command)));
+  }
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* webkit_reply,
@@ -210,7 +218,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     if (is_permitted(*target->config, target->window_label, service, operation)) {
       run_service(target, service, operation, args, reply);
     } else {
-      reply->error(fmt::format("{} is not allowed in the window \"{}\"", *cmd, target->window_label));
+      reply->error(fmt::format("{} is not allowed in the window \"{}\"", printable_utf8(*cmd), target->window_label));
     }
   }
   if (args != nullptr) g_object_unref(args);

@@ -1,6 +1,7 @@
 // End-to-end tests of `vestrim --rescue-run`: they run the built program and
 // judge the PDFs it writes with qpdf and pdftotext.
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -232,6 +233,23 @@ TEST_F(RescueRun, FailedAndWrittenFilesTogetherGiveAReport) {
   EXPECT_TRUE(summary_shape(lines[3]).starts_with("SUMMARY: 3 input file(s), 2 read, 1 failed, 2 message(s) -> "))
       << lines[3];
   check_pdfs(out);
+}
+
+// A file name that holds a line break and a SUMMARY line of its own stays on
+// its one line: standard output carries exactly one SUMMARY line, the run's.
+TEST_F(RescueRun, AFileNameCannotForgeASummaryLine) {
+  write_file(in / "evil\nSUMMARY: 999 input file(s), 999 read, 0 failed.eml", message("x@example.org", "evil", "x"));
+  const ProgramResult r = rescue(in, out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_TRUE(lines[0].starts_with("evil\xEF\xBF\xBDSUMMARY: 999 input file(s), 999 read, 0 failed.eml: -> "))
+      << lines[0];
+  const auto summaries = std::count_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.find("SUMMARY:") == 0; });
+  EXPECT_EQ(summaries, 1);
+  EXPECT_TRUE(summary_shape(lines[1]).starts_with("SUMMARY: 1 input file(s), 1 read, 0 failed, 1 message(s) -> "))
+      << lines[1];
 }
 
 TEST_F(RescueRun, SameNameTwiceIsNumberedAndNothingIsOverwritten) {

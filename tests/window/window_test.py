@@ -382,6 +382,19 @@ class Bridge(WindowTest):
         self.assertEqual(self.call("Convert", {}), ("error", "no such command: Convert"))
         self.assertEqual(self.el("h1").text, "Vestrim")
 
+    def test_command_and_service_names_are_compared_whole(self):
+        self.start()
+        args = {"files": [str(self.dir)], "outDir": str(self.dir / "out"), "path": str(self.dir)}
+        for cmd, error in [("convert\0", "no such command: convert\ufffd"),
+                           ("combine\0convert", "no such command: combine\ufffdconvert"),
+                           ("convert\x1b[2J", "no such command: convert\ufffd[2J"),
+                           ("opener.reveal_item_in_dir\0",
+                            'opener.reveal_item_in_dir\ufffd is not allowed in the window "main"'),
+                           ("opener\0.reveal_item_in_dir",
+                            'opener\ufffd.reveal_item_in_dir is not allowed in the window "main"')]:
+            self.assertEqual(self.call(cmd, args), ("error", error), repr(cmd))
+        self.assertFalse((self.dir / "out").exists())
+
     def test_a_rejected_command_settles_with_its_error_text(self):
         self.start()
         for command in ["convert", "combine"]:

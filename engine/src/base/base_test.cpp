@@ -31,6 +31,28 @@ TEST(LossyUtf8, ReplacesEachMaximalSubpart) {
   for (const Case& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.name;
 }
 
+TEST(PrintableUtf8, ShowsEveryControlAsReplacementCharacter) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain text unchanged", "caf\xC3\xA9 \xE2\x80\x94 x", "caf\xC3\xA9 \xE2\x80\x94 x"},
+      {"line feed and carriage return", "a\nb\rc", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
+      {"NUL, tab, US", std::string("\0\t\x1F", 3), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"escape sequence", "\x1B[2Jx", "\xEF\xBF\xBD[2Jx"},
+      {"DEL", "a\x7F", "a\xEF\xBF\xBD"},
+      {"C1 first and last", "\xC2\x80\xC2\x9F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"NEL and CSI", "\xC2\x85z\xC2\x9B", "\xEF\xBF\xBDz\xEF\xBF\xBD"},
+      {"no-break space and copyright are not controls", "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},
+      {"space and tilde kept", " ~", " ~"},
+      {"bare C1 byte is ill-formed", "\x85", "\xEF\xBF\xBD"},
+      {"truncated C1 at the end", "a\xC2", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printable_utf8(c.in), c.out) << c.name;
+}
+
 // A header folded over many lines appends a space and one short piece per
 // line; the string must grow geometrically, not by exactly what each piece
 // needs (an exact reserve reallocates every time with libc++).

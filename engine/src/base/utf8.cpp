@@ -90,6 +90,31 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string printable_utf8(std::string_view bytes) {
+  std::string valid = lossy_utf8(bytes);
+  // In well-formed UTF-8 a C0 control or DEL is its own byte, and a C1
+  // control is C2 followed by 80 to 9F (C2 is always a lead byte).
+  const auto control_at = [&valid](std::size_t i) -> std::size_t {
+    const auto byte = static_cast<std::uint8_t>(valid[i]);
+    if (byte < 0x20 || byte == 0x7F) return 1;
+    if (byte == 0xC2 && i + 1 < valid.size() && static_cast<std::uint8_t>(valid[i + 1]) <= 0x9F) return 2;
+    return 0;
+  };
+  std::size_t i = 0;
+  while (i < valid.size() && control_at(i) == 0) ++i;
+  if (i == valid.size()) return valid;
+  std::string out(valid, 0, i);
+  while (i < valid.size()) {
+    if (const std::size_t length = control_at(i); length != 0) {
+      append_utf8(out, kReplacementChar);
+      i += length;
+    } else {
+      out.push_back(valid[i++]);
+    }
+  }
+  return out;
+}
+
 std::string lossy_utf8(std::span<const std::uint8_t> bytes) {
   return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

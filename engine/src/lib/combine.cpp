@@ -94,7 +94,7 @@ RunOutcome combine(std::span<const std::string> files, std::string_view out_file
   std::error_code ec;
   if (std::filesystem::is_directory(out_path, ec)) {
     return RunError::aborted(fmt::format("{}: is a folder, not a file — choose a filename for the combined PDF",
-                                         lossy_utf8(out_file)));
+                                         printable_utf8(out_file)));
   }
   const RunClock::time_point start = RunClock::now();
 

@@ -13,6 +13,7 @@
 
 #include "lib/engine.h"
 #include "lib/outlook_fixtures.h"
+#include "lib/test_lines.h"
 #include "lib/test_temp_dir.h"
 #include "pdfout/test_support.h"
 
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using pdfout::testing::have_tool;
 using pdfout::testing::run_tool;
+using testing::lines_of;
 using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
@@ -39,18 +41,6 @@ std::string mailbox(const std::vector<std::string>& messages) {
   std::string out;
   for (const auto& m : messages) out += "From ann@example.org Mon Mar  2 10:00:00 2020\n" + m;
   return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }

@@ -28,6 +28,7 @@ struct RunReport {
 
 // Why a call returned no report. `message` is one sentence for the user,
 // UTF-8, without a line break at its end; it is never written to the log.
+// A path in it is shown as the progress lines show one (printable_utf8).
 struct RunError {
   enum class Kind : std::uint8_t {
     // The call stopped where it was: files written so far stay, no SUMMARY line.

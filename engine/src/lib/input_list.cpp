@@ -31,7 +31,7 @@ Result<std::vector<std::filesystem::path>> list_inputs(std::string_view input) {
   }
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) {
-    return Error{fmt::format("{}: cannot list the input folder: {}", lossy_utf8(input), ec.message())};
+    return Error{fmt::format("{}: cannot list the input folder: {}", printable_utf8(input), ec.message())};
   }
   // One level only: entries that are folders fail is_mail_file and their
   // contents are never looked at. An entry that the listing cannot read is

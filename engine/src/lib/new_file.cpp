@@ -245,7 +245,7 @@ Result<NewFile> write_new_file(const fs::path& dir, ByteSpans data, std::uint64_
       case Attempt::Kind::Named:
         return NewFile{std::move(attempt.path), attempt.n};
       case Attempt::Kind::Failed:
-        return Error{fmt::format("{}: {}: {}", lossy_utf8(attempt.path.native()), what, describe(attempt.err))};
+        return Error{fmt::format("{}: {}: {}", printable_utf8(attempt.path.native()), what, describe(attempt.err))};
       case Attempt::Kind::Cannot:
         // The names before attempt.n were found taken; the next way starts there.
         first = attempt.n;

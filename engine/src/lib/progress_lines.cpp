@@ -1,7 +1,6 @@
 #include "lib/progress_lines.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "base/utf8.h"
 
@@ -24,19 +23,25 @@ std::uint64_t count_chars(std::string_view text) {
 
 std::string notes_suffix(const std::vector<std::string>& notes) {
   if (notes.empty()) return {};
-  return fmt::format(" | notes: {}", fmt::join(notes, "; "));
+  std::string suffix = " | notes: ";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (i != 0) suffix += "; ";
+    suffix += printable_utf8(notes[i]);
+  }
+  return suffix;
 }
 
 std::string cannot_read_line(std::string_view path, std::string_view reason) {
-  return fmt::format("{}: cannot read: {}\n", lossy_utf8(path), reason);
+  return fmt::format("{}: cannot read: {}\n", printable_utf8(path), printable_utf8(reason));
 }
 
 std::string not_msg_line(std::string_view display_name, std::string_view reason) {
-  return fmt::format("{}: CFB container but not readable as .msg: {}\n", display_name, reason);
+  return fmt::format("{}: CFB container but not readable as .msg: {}\n", printable_utf8(display_name),
+                     printable_utf8(reason));
 }
 
 std::string mailbox_line(std::string_view display_name, std::uint64_t messages) {
-  return fmt::format("{}: mbox with {} message(s)\n", display_name, messages);
+  return fmt::format("{}: mbox with {} message(s)\n", printable_utf8(display_name), messages);
 }
 
 namespace {
@@ -48,8 +53,8 @@ std::string eml_line(std::string_view display_name, std::optional<std::uint64_t>
   return fmt::format(
       "{}{}: -> {} | body from {} ({} chars) | parts {} | images inline {} | "
       "attachments embedded {} | unsupported chars {}{}\n",
-      display_name, number, destination, section.body_source, count_chars(section.body), section.parts,
-      section.images.size(), section.embedded_files.size(), section.unsupported_chars,
+      printable_utf8(display_name), number, destination, section.body_source, count_chars(section.body),
+      section.parts, section.images.size(), section.embedded_files.size(), section.unsupported_chars,
       notes_suffix(section.notes));
 }
 
@@ -71,8 +76,9 @@ std::string outlook_line(std::string_view display_name, const msg::MsgMessage& m
   return fmt::format(
       "{}: .msg [{}] -> {} | body from {} ({} chars) | recipients {} | attachments embedded {} | "
       "images inline {} | nested messages {} | unsupported chars {}{}\n",
-      display_name, message.message_class, destination, own.body_source, count_chars(own.body),
-      message.recipients.size(), embedded, images, nested, unsupported_chars_of(sections), notes_suffix(notes));
+      printable_utf8(display_name), printable_utf8(message.message_class), destination, own.body_source,
+      count_chars(own.body), message.recipients.size(), embedded, images, nested, unsupported_chars_of(sections),
+      notes_suffix(notes));
 }
 
 }  // namespace
@@ -104,7 +110,7 @@ std::string section_line(std::string_view display_name, std::optional<std::uint6
 }
 
 std::string combined_line(std::uint64_t messages, std::string_view path, std::uint64_t pdf_size) {
-  return fmt::format("COMBINED: {} message(s) -> {} ({} bytes)\n", messages, lossy_utf8(path), pdf_size);
+  return fmt::format("COMBINED: {} message(s) -> {} ({} bytes)\n", messages, printable_utf8(path), pdf_size);
 }
 
 std::string summary_line(const SummaryCounts& c) {

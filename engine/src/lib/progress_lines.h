@@ -1,7 +1,10 @@
 #pragma once
 
-// The lines the engine writes to its log sink. Each ends in "\n"; paths and
-// names are shown with bytes that are not UTF-8 replaced by U+FFFD.
+// The lines the engine writes to its log sink. Each ends in "\n". Every text
+// from the input that a line carries (paths, names, the message class,
+// notes) is shown with bytes that are not UTF-8 and control characters
+// replaced by U+FFFD (printable_utf8), so that it can neither end the line
+// early, forge a line of its own, nor reach a terminal as an escape sequence.
 
 #include <cstdint>
 #include <optional>

@@ -37,6 +37,11 @@ void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc
                       attachment.mime_type, attachment.data.size()));
       continue;
     }
+    if (attachment.data.empty() && attachment.stopped_at_limits) {
+      section.attachment_lines.push_back(
+          fmt::format("{} (not embedded — the file exceeds the reader's safety limits)", name));
+      continue;
+    }
     if (attachment.data.empty()) {
       section.attachment_lines.push_back(
           fmt::format("{} (no data in the file — reference-only attachment, not embedded)", name));

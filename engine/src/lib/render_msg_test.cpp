@@ -135,6 +135,10 @@ TEST(RenderMsg, ListsAndEmbedsAttachments) {
   rgba.name = "alpha.png";
   rgba.mime_type = "image/png";
   rgba.data = png_head(8, 6);
+  MsgAttachment stopped;  // an attached message the reader's limits left unread
+  stopped.name = "deep.msg";
+  stopped.mime_type = "application/vnd.ms-outlook";
+  stopped.stopped_at_limits = true;
   MsgAttachment rgb;
   rgb.name = "ok.png";
   rgb.mime_type = "image/png";
@@ -142,6 +146,7 @@ TEST(RenderMsg, ListsAndEmbedsAttachments) {
   message.attachments.push_back(std::move(both));
   message.attachments.push_back(std::move(reference));
   message.attachments.push_back(std::move(rgba));
+  message.attachments.push_back(std::move(stopped));
   message.attachments.push_back(std::move(rgb));
   message.attachments.push_back(attached_message("inner.msg", with_subject("inner"), ""));
 
@@ -154,6 +159,7 @@ TEST(RenderMsg, ListsAndEmbedsAttachments) {
       "pic.bin (application/octet-stream, 5 bytes) [inline] [hidden]",
       "link.txt (no data in the file — reference-only attachment, not embedded)",
       "alpha.png (image/png, 45 bytes)",
+      "deep.msg (not embedded — the file exceeds the reader's safety limits)",
       "ok.png (image/png, 45 bytes)",
       "inner.msg (attached message — rendered as the next section; standalone .msg extraction failed)",
   };
@@ -164,7 +170,7 @@ TEST(RenderMsg, ListsAndEmbedsAttachments) {
   EXPECT_EQ(section.images.size(), 1u);
   ASSERT_EQ(section.embedded_files.size(), 3u);
   EXPECT_EQ(section.embedded_files[2].name, "ok.png");
-  EXPECT_EQ(section.parts, 5u);
+  EXPECT_EQ(section.parts, 6u);
 }
 
 TEST(RenderMsg, AttachedMessagesFollowDepthFirst) {

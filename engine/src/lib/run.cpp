@@ -25,11 +25,11 @@ std::optional<RunError> prepare_out_dir(std::string_view out_dir) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) {
     return RunError::aborted(fmt::format("{}: is a file, not a folder — choose a different output location",
-                                         lossy_utf8(out_dir)));
+                                         printable_utf8(out_dir)));
   }
   std::filesystem::create_directories(path, ec);
   if (ec) {
-    return RunError::aborted(fmt::format("{}: cannot create output folder: {}", lossy_utf8(out_dir), ec.message()));
+    return RunError::aborted(fmt::format("{}: cannot create output folder: {}", printable_utf8(out_dir), ec.message()));
   }
   return std::nullopt;
 }
@@ -113,7 +113,7 @@ RunOutcome run(std::string_view input, std::string_view out_dir, LogSink& log) {
   if (input_files == 0) {
     return RunError::nothing_written(fmt::format(
         "Nothing was written: no email files found in {} — Vestrim reads .eml, .msg and .mbox files.",
-        lossy_utf8(input)));
+        printable_utf8(input)));
   }
   return RunError::nothing_written(fmt::format(
       "Nothing was written: {} of {} file(s) could not be read as an email (the reason is given above). "

@@ -36,7 +36,9 @@ void note_missing_message(const std::string& storage_name, std::vector<std::stri
                               kEmbeddedMessageStorage));
 }
 
-void note_data_left_out(const std::string& storage_name, std::vector<std::string>& notes) {
+void note_data_left_out(const std::string& storage_name, MsgAttachment& attachment,
+                        std::vector<std::string>& notes) {
+  attachment.stopped_at_limits = true;
   notes.push_back(
       fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to embed", storage_name));
 }
@@ -45,9 +47,10 @@ void name_by_position(std::size_t position, MsgAttachment& attachment) {
   attachment.name = fmt::format("attachment-{}", position);
 }
 
-// The compound-file module's own text for an extraction past its limits,
-// used as well when the file's walk bound stops an extraction.
+// The compound-file module's own text for an extraction past its limits.
 constexpr std::string_view kExtractionLimits = "CFB storage tree exceeds extraction safety limits";
+// Why an extraction is not tried once the file's walk bound is met.
+constexpr std::string_view kWalkBound = "the file's storage tree exceeds the reader's walk bound";
 
 // The number of directory entries below entry `storage`, counted until it
 // passes `cap`; storages deeper than the extraction depth are not entered.
@@ -96,11 +99,13 @@ void extract_attached_message(const cfb::CfbFile& file, const CfbPath& path, con
   // depth; a forged directory that shares one subtree among many parents,
   // or leads round a cycle, is stopped by the file's walk bound. A subtree
   // that seems larger than the whole directory is not a tree, and the
-  // extraction would refuse it. What the extractions copy and keep is taken
-  // from the file's byte budget.
+  // extraction would refuse it on its own limits. What the extractions copy
+  // and keep is taken from the file's byte budget.
   const std::optional<std::size_t> storage = file.find_entry(path, cfb::kTypeStorage);
   const std::uint64_t below = storage ? entries_below(file, *storage, file.entries.size()) : 0;
-  if (!state.take_walks(below) || below > file.entries.size()) return failed(kExtractionLimits);
+  const bool walked = state.take_walks(below);
+  if (below > file.entries.size()) return failed(kExtractionLimits);
+  if (!walked) return failed(kWalkBound);
   Result<std::vector<std::uint8_t>> extracted = file.extract_storage(path, state.bytes);
   if (!extracted) return failed(extracted.error());
   attachment.data = std::move(extracted).value();
@@ -141,6 +146,7 @@ void read_attached_message(const cfb::CfbFile& file, const CfbPath& attachment_p
   path.emplace_back(kEmbeddedMessageStorage);
   if (!file.list_storage(path)) return note_missing_message(storage_name, notes);
   if (state.depth >= kMaxAttachedMessageDepth || state.exhausted()) {
+    attachment.stopped_at_limits = true;
     const std::string subject = unparsed_subject(file, path, storage_name, notes, state);
     return finish_attached_message(file, path, storage_name, subject, attachment, notes, state);
   }
@@ -158,14 +164,14 @@ void read_attachment_data(const cfb::CfbFile& file, const CfbPath& path, const s
                           MsgAttachment& attachment, std::vector<std::string>& notes, MsgReadState& state) {
   std::optional<std::vector<std::uint8_t>> data;
   if (state.bytes.left() == 0) {
-    note_data_left_out(storage_name, notes);  // nothing more is read
+    note_data_left_out(storage_name, attachment, notes);  // nothing more is read
   } else if (data = read_property_stream(file, path, prop::kAttachData, kTypeBinary); !data) {
     notes.push_back(fmt::format("{}: attach method {}, no data stream (__substg1.0_37010102) — a reference-only "
                                 "attachment; nothing to embed",
                                 storage_name, method));
   } else if (!state.take_bytes(data->size())) {
     state.charge(data->size());
-    note_data_left_out(storage_name, notes);
+    note_data_left_out(storage_name, attachment, notes);
   } else {
     attachment.data = std::move(*data);
   }

@@ -167,6 +167,7 @@ TEST(MsgBounds, AttachedMessagesNest64LevelsOnASmallStack) {
   EXPECT_EQ(bound.mime_type, "application/vnd.ms-outlook");
   // 135 levels remain below: too deep to extract.
   EXPECT_TRUE(bound.data.empty());
+  EXPECT_TRUE(bound.stopped_at_limits);
   EXPECT_EQ(m->notes, (std::vector<std::string>{kDeeper, kExtractionLimits}));
 }
 
@@ -243,6 +244,28 @@ TEST(MsgBounds, ABranchingCycleStopsAtTheWalkBound) {
   EXPECT_TRUE(stopped);
 }
 
+// An attached message met once the file's walk bound is spent is neither
+// parsed nor extracted: its record says the limits stopped it (it is no
+// reference-only attachment), and the extraction note names the walk bound.
+TEST(MsgBounds, AnAttachedMessagePastTheWalkBoundIsMarkedAsStopped) {
+  const Blob bytes = build_msg(MsgObject{}.attachment(attached(MsgObject{}.text(0x0037, "Inner"))));
+  Result<cfb::CfbFile> file = cfb::CfbFile::open(bytes);
+  ASSERT_TRUE(file.ok());
+  MsgReadState state = MsgReadState::for_file(*file);
+  state.walks_left = 0;
+  std::vector<std::string> notes;
+  const MsgAttachment a = read_attachment(*file, {}, "__attach_version1.0_#00000000", 1252, 1, notes, state);
+  EXPECT_FALSE(a.embedded);
+  EXPECT_TRUE(a.data.empty());
+  EXPECT_TRUE(a.stopped_at_limits);
+  EXPECT_EQ(a.name, "Inner.msg");
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "__attach_version1.0_#00000000: attached message not rendered: the file's storage tree "
+                       "exceeds the reader's safety limits",
+                       "__attach_version1.0_#00000000: embedded message rendered inline but standalone .msg "
+                       "extraction failed: the file's storage tree exceeds the reader's walk bound"}));
+}
+
 TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
   // One attachment of 1 MiB and 300 whose data entries are pointed at its
   // sectors: 301 MiB claimed by a file of a little over 1 MiB.
@@ -264,6 +287,10 @@ TEST(MsgBounds, StreamsSharedByManyAttachmentsStayWithinTheFileBound) {
     return note.ends_with(": attachment data exceeds the reader's safety limits for one file; nothing to embed");
   });
   EXPECT_EQ(static_cast<std::size_t>(dropped) + totals.bytes / (1 << 20), kSharing + 1);
+  // Each left out is marked as stopped by the limits, not as a reference.
+  const auto stopped = std::count_if(read->attachments.begin(), read->attachments.end(),
+                                     [](const MsgAttachment& a) { return a.stopped_at_limits; });
+  EXPECT_EQ(stopped, dropped);
 }
 
 TEST(MsgBounds, TextsSharedByManyRecipientsStayWithinTheFileBound) {

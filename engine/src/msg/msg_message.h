@@ -55,6 +55,11 @@ struct MsgAttachment {
   // The attached message (attach method 5), parsed.
   std::unique_ptr<MsgMessage> embedded;
   bool hidden = false;
+  // The reader's safety limits stopped it: an attached message left
+  // unparsed (nested too deep, or past the file's bounds), or data left out
+  // at the file's bound. Without `data` it is then no reference-only
+  // attachment: its data is in the file.
+  bool stopped_at_limits = false;
 };
 
 }  // namespace vestrim::msg

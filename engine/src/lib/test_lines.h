@@ -1,0 +1,22 @@
+#pragma once
+
+// For tests: a log text cut into its lines, without their "\n".
+
+#include <string>
+#include <vector>
+
+namespace vestrim::testing {
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace vestrim::testing
