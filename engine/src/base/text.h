@@ -28,6 +28,10 @@ inline int hex_digit_value(int c) {
   return -1;
 }
 
+// Whether a path holds a NUL byte. Such a path names no file: the system
+// would take it only up to the NUL, which is another path.
+inline bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);

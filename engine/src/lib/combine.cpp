@@ -92,7 +92,7 @@ RunOutcome combine(std::span<const std::string> files, std::string_view out_file
   if (files.empty()) return RunError::aborted("choose at least one email file to combine");
   const std::filesystem::path out_path{std::string(out_file)};
   std::error_code ec;
-  if (std::filesystem::is_directory(out_path, ec)) {
+  if (!holds_nul(out_file) && std::filesystem::is_directory(out_path, ec)) {
     return RunError::aborted(fmt::format("{}: is a folder, not a file — choose a filename for the combined PDF",
                                          printable_utf8(out_file)));
   }

@@ -164,9 +164,27 @@ TEST(InputControls, PathsInLinesAndErrorMessages) {
        "Nothing was written: 1 of 1 file(s) could not be read as an email (the reason is given above). Your "
        "originals are untouched."},
       {"NUL in the path given", true, {nul_path, eml}, base + "/c1.pdf",
-       {base + "/gone" + kFffd + ".eml: cannot read: No such file or directory", "a.eml: -> PDF" + kPlainTail,
+       {base + "/gone" + kFffd + ".eml: cannot read: Invalid argument", "a.eml: -> PDF" + kPlainTail,
         "COMBINED: 1 message(s) -> " + base + "/c1.pdf (N bytes)", summary(2, 1, 1, 1)},
        ""},
+      // A path with a NUL names no file, not the one its part before the NUL
+      // names: neither a.eml nor the folder holding it is read, no folder
+      // "made" is created and no "c2.pdf" written.
+      {"NUL after a file's name", false, {eml + std::string("\0x", 2)}, base + "/out",
+       {eml + kFffd + "x: cannot read: Invalid argument", summary(1, 0, 1, 0)},
+       "Nothing was written: 1 of 1 file(s) could not be read as an email (the reason is given above). Your "
+       "originals are untouched."},
+      {"NUL after a folder's name", false, {base + std::string("\0x", 2)}, base + "/out",
+       {base + kFffd + "x: cannot read: Invalid argument", summary(1, 0, 1, 0)},
+       "Nothing was written: 1 of 1 file(s) could not be read as an email (the reason is given above). Your "
+       "originals are untouched."},
+      {"NUL in the output folder", false, {eml}, base + "/made" + std::string("\0x", 2), {},
+       base + "/made" + kFffd + "x: cannot create output folder: Invalid argument"},
+      {"NUL in the combined output", true, {eml}, base + "/c2.pdf" + std::string("\0x", 2),
+       {"a.eml: -> PDF" + kPlainTail},
+       base + "/c2.pdf" + kFffd + "x: cannot write the combined PDF: Invalid argument"},
+      {"NUL in the combined output, before a folder's name", true, {eml}, base + std::string("\0x", 2),
+       {"a.eml: -> PDF" + kPlainTail}, base + kFffd + "x: cannot write the combined PDF: Invalid argument"},
       {"output folder is a file", false, {eml}, base + "/file\x1B[1m", {},
        base + "/file" + kFffd + "[1m: is a file, not a folder — choose a different output location"},
       {"no email files found", false, {base + "/empty\n"}, base + "/out", {summary(0, 0, 0, 0)},
@@ -190,6 +208,8 @@ TEST(InputControls, PathsInLinesAndErrorMessages) {
   }
   // The combined PDF keeps the name it was given.
   EXPECT_TRUE(fs::exists(dir / "c\n\xC2\x9B.pdf"));
+  EXPECT_FALSE(fs::exists(dir / "made"));
+  EXPECT_FALSE(fs::exists(dir / "c2.pdf"));
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ Result<std::vector<std::filesystem::path>> list_inputs(std::string_view input) {
   const std::filesystem::path folder{std::string(input)};
   std::vector<std::filesystem::path> paths;
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
+  // A path with a NUL is no folder, whatever its part before the NUL names;
+  // taken as a file, it fails to be read.
+  if (holds_nul(input) || !std::filesystem::is_directory(folder, ec)) {
     paths.push_back(folder);
     return paths;
   }

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "lib/limits.h"
 
@@ -226,6 +227,11 @@ Attempt hidden_then_name(const fs::path& folder, ByteSpans data, std::uint64_t f
 Result<NewFile> write_new_file(const fs::path& dir, ByteSpans data, std::uint64_t first, const NameFor& name_for,
                                WriteWay& way, std::string_view what) {
   const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  // The system would take a path only up to a NUL, which names another file;
+  // the names differ from each other only in their numbers.
+  if (holds_nul(folder.native()) || holds_nul(name_for(first).native())) {
+    return Error{fmt::format("{}: {}: {}", printable_utf8(name_for(first).native()), what, describe(EINVAL))};
+  }
   for (;;) {
     Attempt attempt;
     switch (way) {

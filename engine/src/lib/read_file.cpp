@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "base/text.h"
+
 namespace vestrim::lib {
 namespace {
 
@@ -42,6 +44,7 @@ struct FdGuard {
 }  // namespace
 
 Result<FileBytes> read_whole_file(const std::filesystem::path& path) {
+  if (holds_nul(path.native())) return system_error(EINVAL);
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return system_error(errno);

@@ -1,5 +1,6 @@
 #include "lib/engine.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "lib/convert_file.h"
 #include "lib/input_list.h"
@@ -22,6 +24,10 @@ namespace {
 // the folder with its missing parents (mode 0777 less the umask).
 std::optional<RunError> prepare_out_dir(std::string_view out_dir) {
   const std::filesystem::path path{std::string(out_dir)};
+  if (holds_nul(out_dir)) {
+    return RunError::aborted(fmt::format("{}: cannot create output folder: {}", printable_utf8(out_dir),
+                                         std::generic_category().message(EINVAL)));
+  }
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) {
     return RunError::aborted(fmt::format("{}: is a file, not a folder — choose a different output location",
