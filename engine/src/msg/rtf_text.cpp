@@ -360,7 +360,9 @@ RtfBody rtf_to_text(Bytes rtf) {
 
 RtfBody rtf_to_text(Bytes rtf, cfb::ExtractBudget& budget) {
   RtfBody out;
-  const std::string text = rtf_text_of(rtf, allowance(budget), out.cut);
+  // A scanner's output is never longer than its input: with the text held
+  // to half of what is left, what is made from it fits in the other half.
+  const std::string text = rtf_text_of(rtf, allowance(budget) / 2, out.cut);
   (void)budget.take(text.size());
   // A plain substring test: wherever "\fromhtml1" stands, the body is HTML.
   if (text.find("\\fromhtml1") == std::string::npos) {

@@ -39,8 +39,10 @@ RtfBody rtf_to_text(Bytes rtf);
 RtfBody rtf_to_text(std::string_view rtf);
 
 // The same, taking what it makes from `budget`: the RTF's text, the
-// scanner's output and, for encapsulated HTML, the HTML's text. Where the
-// budget runs out the text stops, whole characters kept, and `cut` is set.
+// scanner's output and, for encapsulated HTML, the HTML's text. The RTF's
+// text may take half of the budget, so that what is made from it, never
+// longer, fits in the rest. Where the budget runs out the text stops after
+// whole characters, and `cut` is set.
 RtfBody rtf_to_text(Bytes rtf, cfb::ExtractBudget& budget);
 
 // The output step of HTML extraction: appends `piece` to `out` when the group
