@@ -38,7 +38,7 @@ std::optional<InlineImage> probe_jpeg(Bytes data) {
       // invalid; neither gives an image object a reader can draw.
       if (width == 0 || height == 0) return std::nullopt;
       InlineImage image;
-      image.data.assign(data.begin(), data.end());
+      image.data = {data};
       image.width = width;
       image.height = height;
       image.kind = ImageKind::Jpeg;
@@ -69,7 +69,6 @@ std::optional<InlineImage> probe_png(Bytes data) {
   // Chunk walk: length(4) type(4) data(length) crc(4). A chunk whose length
   // runs past the end contributes the bytes present and ends the walk.
   std::vector<Bytes> idat;
-  std::size_t total = 0;
   std::size_t c = 8;
   while (c + 8 <= data.size()) {
     const std::uint32_t length = bytes::be_or<std::uint32_t>(data, c, 0);
@@ -79,15 +78,13 @@ std::optional<InlineImage> probe_png(Bytes data) {
     if (std::equal(type.begin(), type.end(), "IEND")) break;
     if (std::equal(type.begin(), type.end(), "IDAT")) {
       idat.push_back(data.subspan(body, present));
-      total += present;
     }
     if (present < length || data.size() - body - present < 4) break;  // no room for the next head
     c = body + present + 4;
   }
 
   InlineImage image;
-  image.data.reserve(total);
-  for (const Bytes part : idat) image.data.insert(image.data.end(), part.begin(), part.end());
+  image.data = std::move(idat);
   image.width = width;
   image.height = height;
   image.kind = ImageKind::Png;

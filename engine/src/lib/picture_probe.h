@@ -15,9 +15,11 @@ namespace vestrim::lib {
 //
 // Placeable: a JPEG whose marker walk meets a baseline, extended sequential
 // or progressive Huffman frame header (SOF0, SOF1, SOF2); a PNG of bit depth
-// 8, not interlaced, grey or RGB without alpha. For a JPEG the result holds
-// the whole file; for a PNG the joined IDAT contents (one zlib stream).
-// Nothing means "embed as a file only". Pure; never reads outside `data`.
+// 8, not interlaced, grey or RGB without alpha. For a JPEG the result refers
+// to the whole file; for a PNG to the IDAT contents (one zlib stream when
+// joined). It copies nothing: its ranges lie in `data`, which must outlive
+// it. Nothing means "embed as a file only". Pure; never reads outside
+// `data`.
 std::optional<InlineImage> probe_image(std::span<const std::uint8_t> data);
 
 inline std::optional<InlineImage> probe_image(std::string_view data) {

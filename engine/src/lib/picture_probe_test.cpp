@@ -144,6 +144,17 @@ std::vector<ProbeCase> probe_cases() {
   };
 }
 
+// The image stream's bytes, joined; each range must lie inside `input`:
+// the probe refers to the picture's bytes and copies none of them.
+Data joined_inside(const InlineImage& image, std::span<const std::uint8_t> input) {
+  Data out;
+  for (const std::span<const std::uint8_t> range : image.data) {
+    EXPECT_TRUE(range.data() >= input.data() && range.data() + range.size() <= input.data() + input.size());
+    out.insert(out.end(), range.begin(), range.end());
+  }
+  return out;
+}
+
 TEST(ProbeImage, Cases) {
   for (const ProbeCase& c : probe_cases()) {
     // An exact-size heap copy, so that a read past the end is caught by ASan.
@@ -157,7 +168,7 @@ TEST(ProbeImage, Cases) {
     EXPECT_EQ(got->height, want.height) << c.name;
     EXPECT_EQ(got->components, want.components) << c.name;
     EXPECT_EQ(got->bits, 8) << c.name;
-    EXPECT_EQ(got->data, want.data.value_or(c.input)) << c.name;
+    EXPECT_EQ(joined_inside(*got, input), want.data.value_or(c.input)) << c.name;
   }
 }
 
@@ -169,7 +180,8 @@ TEST(ProbeImage, GoesByTheBytesNotTheLabel) {
   const auto got = probe_image(std::string_view(png_bytes));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->kind, ImageKind::Png);
-  EXPECT_EQ(got->data, kIdat1);
+  EXPECT_EQ(joined_inside(*got, std::span(reinterpret_cast<const std::uint8_t*>(png_bytes.data()), png_bytes.size())),
+            kIdat1);
 }
 
 // Deterministic mutations of valid files (flipped bytes, lying lengths,
@@ -207,9 +219,9 @@ TEST(ProbeImage, MutatedFilesStayInBounds) {
     EXPECT_GT(got->width, 0u);
     EXPECT_GT(got->height, 0u);
     if (got->kind == ImageKind::Jpeg) {
-      ASSERT_EQ(got->data, input) << "round " << round;
+      ASSERT_EQ(joined_inside(*got, input), input) << "round " << round;
     } else {
-      ASSERT_LE(got->data.size(), input.size()) << "round " << round;
+      ASSERT_LE(joined_inside(*got, input).size(), input.size()) << "round " << round;
     }
   }
   EXPECT_GT(placed, 1000);  // the mutations also exercise the accepting paths

@@ -64,7 +64,10 @@ std::string_view media_subtype(std::string_view content_type) {
 }  // namespace
 
 void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name,
-                    std::string_view media_type, std::span<const std::uint8_t> data, std::string_view marks) {
+                    std::string_view media_type, std::vector<std::uint8_t>&& data, std::string_view marks) {
+  const std::size_t size = data.size();
+  // The picture's ranges lie in `data`'s buffer, which moving the vector
+  // into the document keeps where it is.
   if (media_type == "image/jpeg" || media_type == "image/png") {
     if (auto image = probe_image(data)) {
       section.images.push_back(std::move(*image));
@@ -74,9 +77,9 @@ void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view
           name));
     }
   }
-  const std::uint64_t filespec = doc.embed_file(name, media_type, data);
+  const std::uint64_t filespec = doc.embed_file(name, media_type, std::move(data));
   section.embedded_files.push_back(EmbeddedFileRef{std::string(name), filespec});
-  section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, media_type, data.size(), marks));
+  section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, media_type, size, marks));
 }
 
 std::vector<HeaderLine> header_lines(std::vector<HeaderLine> pairs) {
@@ -107,13 +110,13 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
   }
 
   std::uint64_t attachments = 0;
-  for (const auto& part : parsed.parts) {
+  for (auto& part : parsed.parts) {
     if (!lists_as_attachment(part, body)) continue;
     ++attachments;
     const std::string name = part.file_name
                                  ? *part.file_name
                                  : fmt::format("part-{}.{}", attachments, media_subtype(part.content_type));
-    add_attachment(section, doc, name, part.content_type, part.data, part.content_id ? " [inline]" : "");
+    add_attachment(section, doc, name, part.content_type, std::move(part.data), part.content_id ? " [inline]" : "");
   }
 
   const std::string to = header_value(parsed.headers, "to");

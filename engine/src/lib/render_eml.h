@@ -21,12 +21,14 @@ std::vector<HeaderLine> header_lines(std::vector<HeaderLine> pairs);
 // One attachment with data, as both renderers show it: a JPEG or PNG is
 // placed on the page when its bytes allow it (else a note says why not), the
 // bytes are embedded into `doc`, and the line "{name} ({type}, {n} bytes)"
-// followed by `marks` is listed.
+// followed by `marks` is listed. The document takes the bytes over; the
+// picture drawn from them refers to them there, so neither is a copy.
 void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name,
-                    std::string_view media_type, std::span<const std::uint8_t> data, std::string_view marks);
+                    std::string_view media_type, std::vector<std::uint8_t>&& data, std::string_view marks);
 
 // Turns one RFC 5322 message into a section: body text, header lines, and the
-// attachments, which are embedded into `doc` as they are met. Never fails;
+// attachments, which are embedded into `doc` as they are met (their decoded
+// bytes move into it). Never fails;
 // whatever could not be shown is explained in the section's notes.
 Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& doc);
 

@@ -19,9 +19,9 @@ std::string sender_text(const msg::MsgMessage& message) {
 
 // Embeds the attachments of `message` and lists them; collects the messages
 // attached to it, in attachment order.
-void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc, Section& section,
-                        std::vector<const msg::MsgMessage*>& attached) {
-  for (const msg::MsgAttachment& attachment : message.attachments) {
+void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Section& section,
+                        std::vector<msg::MsgMessage*>& attached) {
+  for (msg::MsgAttachment& attachment : message.attachments) {
     const std::string& name = attachment.name;
     if (attachment.embedded) {
       attached.push_back(attachment.embedded.get());
@@ -30,11 +30,11 @@ void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc
             "{} (attached message — rendered as the next section; standalone .msg extraction failed)", name));
         continue;
       }
-      const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, attachment.data);
-      section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
       section.attachment_lines.push_back(
           fmt::format("{} ({}, {} bytes; standalone extracted .msg — rendered as the next section too)", name,
                       attachment.mime_type, attachment.data.size()));
+      const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, std::move(attachment.data));
+      section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
       continue;
     }
     if (attachment.data.empty() && attachment.stopped_at_limits) {
@@ -50,7 +50,7 @@ void render_attachments(const msg::MsgMessage& message, pdfout::PdfDocument& doc
     std::string marks;
     if (attachment.content_id) marks += " [inline]";
     if (attachment.hidden) marks += " [hidden]";
-    add_attachment(section, doc, name, attachment.mime_type, attachment.data, marks);
+    add_attachment(section, doc, name, attachment.mime_type, std::move(attachment.data), marks);
   }
 }
 
@@ -74,7 +74,7 @@ std::string join_recipients(const std::vector<msg::MsgRecipient>& recipients, st
   return joined;
 }
 
-void render_msg(const msg::MsgMessage& message, pdfout::PdfDocument& doc, std::vector<Section>& sections,
+void render_msg(msg::MsgMessage& message, pdfout::PdfDocument& doc, std::vector<Section>& sections,
                 std::uint64_t level) {
   Section section;
   const std::string to = message.display_to.empty() ? join_recipients(message.recipients, 1) : message.display_to;
@@ -96,19 +96,19 @@ void render_msg(const msg::MsgMessage& message, pdfout::PdfDocument& doc, std::v
   section.headers = header_lines(std::move(lines));
   section.notes = message.notes;
 
-  std::vector<const msg::MsgMessage*> attached;
+  std::vector<msg::MsgMessage*> attached;
   render_attachments(message, doc, section, attached);
 
   section.unsupported_chars = pdfout::count_undrawable(message.body);
   for (const auto& line : section.headers) section.unsupported_chars += pdfout::count_undrawable(line.second);
-  section.body = message.body;
+  section.body = std::exchange(message.body, {});
   section.body_source = message.body_source;
   section.parts = message.attachments.size();
   sections.push_back(std::move(section));
 
   // Attached messages nest as deep as the reader allowed (it stops at a
   // fixed depth), so recursion here is bounded.
-  for (const msg::MsgMessage* child : attached) render_msg(*child, doc, sections, level + 1);
+  for (msg::MsgMessage* child : attached) render_msg(*child, doc, sections, level + 1);
 }
 
 }  // namespace vestrim::lib

@@ -24,8 +24,10 @@ std::string join_recipients(const std::vector<msg::MsgRecipient>& recipients, st
 // Appends one section for `message` at `level` (0 for the file's own
 // message) and then, depth first, one for every message attached to it at
 // any depth. Attachments with data are embedded into `doc` as they are met.
-// Never fails.
-void render_msg(const msg::MsgMessage& message, pdfout::PdfDocument& doc,
+// Takes over what the pages show rather than copying it: each attachment's
+// data moves into `doc` and each body into its section, leaving them empty
+// in `message`. Never fails.
+void render_msg(msg::MsgMessage& message, pdfout::PdfDocument& doc,
                 std::vector<Section>& sections, std::uint64_t level);
 
 }  // namespace vestrim::lib

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +15,11 @@ enum class ImageKind : std::uint8_t {
 
 // A picture that can be placed on the page.
 struct InlineImage {
-  // Jpeg: the whole file, unchanged. Png: the contents of all IDAT chunks
-  // joined in file order (one zlib stream).
-  std::vector<std::uint8_t> data;
+  // The bytes of the image stream, as ranges of the picture's file that it
+  // was probed from, not copied: they are valid as long as those bytes.
+  // Jpeg: one range, the whole file, unchanged. Png: the contents of each
+  // IDAT chunk in file order, which joined make one zlib stream.
+  std::vector<std::span<const std::uint8_t>> data;
   std::uint32_t width = 0;   // pixels
   std::uint32_t height = 0;  // pixels
   ImageKind kind = ImageKind::Jpeg;
@@ -24,6 +27,13 @@ struct InlineImage {
   std::uint8_t components = 0;
   // Png: always 8. Not used for Jpeg.
   std::uint8_t bits = 8;
+
+  // The length of the image stream: the ranges' lengths added up.
+  std::uint64_t size() const {
+    std::uint64_t total = 0;
+    for (const std::span<const std::uint8_t> range : data) total += range.size();
+    return total;
+  }
 };
 
 // A file embedded into the PDF for one message.

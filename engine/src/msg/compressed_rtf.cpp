@@ -60,10 +60,18 @@ class Dictionary {
 // [MS-OXRTFCP]: runs of one control byte and eight tokens, least
 // significant bit first; a clear bit is a literal byte, a set bit a
 // big-endian reference of a 12-bit offset and a 4-bit length less two.
-std::vector<std::uint8_t> decode_lzfu(Bytes payload, std::uint32_t raw_size) {
-  std::vector<std::uint8_t> out;
+// Decoding stops before the output passes `max_output` bytes; `cut` then
+// tells that the stream held more.
+DecodedRtf decode_lzfu(Bytes payload, std::uint32_t raw_size, std::uint64_t max_output) {
+  DecodedRtf decoded;
+  std::vector<std::uint8_t>& out = decoded.rtf;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-      {raw_size, kMaxRtfReservation, kMaxYieldPerByte * payload.size()})));
+      {raw_size, kMaxRtfReservation, kMaxYieldPerByte * payload.size(), max_output})));
+  // One more byte would pass the bound: the stream is cut there.
+  const auto full = [&] {
+    decoded.cut = out.size() >= max_output;
+    return decoded.cut;
+  };
   // The stop condition lets a stream end a little past RAWSIZE (the end
   // marker's run) without letting a forged stream run on.
   const std::uint64_t stop_past = raw_size == 0
@@ -76,34 +84,42 @@ std::vector<std::uint8_t> decode_lzfu(Bytes payload, std::uint32_t raw_size) {
     const std::uint8_t control = in.u8();
     for (unsigned bit = 0; bit < 8; ++bit) {
       if ((control & (1u << bit)) == 0) {
-        if (in.remaining() == 0) return out;
+        if (in.remaining() == 0) return decoded;
+        if (full()) return decoded;
         const std::uint8_t byte = in.u8();
         out.push_back(byte);
         dictionary.put(byte);
       } else {
         // A single byte left over cannot be a reference: ignored.
-        if (in.remaining() < 2) return out;
+        if (in.remaining() < 2) return decoded;
         const std::uint16_t reference = in.u16be();
         const std::size_t offset = reference >> 4;
         const std::size_t length = (reference & 0xFu) + 2;
-        if (offset == dictionary.write_position()) return out;  // the end marker
+        if (offset == dictionary.write_position()) return decoded;  // the end marker
         // Each byte is written before the next is read, so a reference may
         // overlap the bytes it produces.
         for (std::size_t k = 0; k < length; ++k) {
+          if (full()) return decoded;
           const std::uint8_t byte = dictionary.at(offset + k);
           out.push_back(byte);
           dictionary.put(byte);
         }
       }
-      if (out.size() > stop_past) return out;
+      if (out.size() > stop_past) return decoded;
     }
   }
-  return out;
+  return decoded;
 }
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> decompress_rtf(Bytes stream) {
+  Result<DecodedRtf> decoded = decompress_rtf(stream, UINT64_MAX);
+  if (!decoded) return std::move(decoded).take_error();
+  return std::move(decoded->rtf);
+}
+
+Result<DecodedRtf> decompress_rtf(Bytes stream, std::uint64_t max_output) {
   if (stream.size() < kHeaderSize) return Error{"shorter than the 16-byte header"};
   ByteReader header(stream);
   const std::uint32_t comp_size = header.u32le();
@@ -119,13 +135,14 @@ Result<std::vector<std::uint8_t>> decompress_rtf(Bytes stream) {
       bytes::slice(stream, kHeaderSize, static_cast<std::size_t>(payload_end) - kHeaderSize);
 
   if (comp_type == kCompTypeStored) {
-    const Bytes rtf = payload.first(std::min<std::size_t>(raw_size, payload.size()));
-    return std::vector<std::uint8_t>(rtf.begin(), rtf.end());
+    const std::size_t stored = std::min<std::size_t>(raw_size, payload.size());
+    const Bytes rtf = payload.first(static_cast<std::size_t>(std::min<std::uint64_t>(stored, max_output)));
+    return DecodedRtf{std::vector<std::uint8_t>(rtf.begin(), rtf.end()), rtf.size() < stored};
   }
   if (comp_type != kCompTypeCompressed) {
     return Error{fmt::format("unknown compression type 0x{:08X}", comp_type)};
   }
-  return decode_lzfu(payload, raw_size);
+  return decode_lzfu(payload, raw_size, max_output);
 }
 
 }  // namespace vestrim::msg

@@ -18,4 +18,14 @@ namespace vestrim::msg {
 // "shorter than the 16-byte header".
 Result<std::vector<std::uint8_t>> decompress_rtf(Bytes stream);
 
+// What a decode bounded by the caller made: the first bytes of the RTF, and
+// whether the stream held more than the bound let through.
+struct DecodedRtf {
+  std::vector<std::uint8_t> rtf;
+  bool cut = false;
+};
+
+// The same decoding, stopped before the output passes `max_output` bytes.
+Result<DecodedRtf> decompress_rtf(Bytes stream, std::uint64_t max_output);
+
 }  // namespace vestrim::msg

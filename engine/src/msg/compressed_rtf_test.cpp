@@ -213,5 +213,38 @@ TEST(DecompressRtf, WritePositionWrapsRoundTheRing) {
   EXPECT_EQ(text_of(*after_wrap), literals + "AAAA");
 }
 
+struct BoundCase {
+  std::string_view name;
+  ByteVector stream;
+  std::uint64_t max_output;
+  std::string expected;
+  bool cut;
+};
+
+// The bound stops the output before it passes `max_output` bytes, also in
+// the middle of a reference; a stream that ends exactly at the bound, or
+// with its end marker there, is not cut.
+TEST(DecompressRtf, StopsAtTheCallersBound) {
+  const ByteVector hello = bytes_of("Hello, world");
+  const ByteVector eight = bytes_of("abcdefgh");
+  const BoundCase cases[] = {
+      {"MELA cut", stream(24, 100, kMela, hello), 5, "Hello", true},
+      {"MELA exactly", stream(24, 100, kMela, hello), 12, "Hello, world", false},
+      {"MELA cut to RAWSIZE first", stream(24, 5, kMela, hello), 5, "Hello", false},
+      {"literals cut", lzfu(concat({{0x00}, eight})), 7, "abcdefg", true},
+      {"literals exactly", lzfu(concat({{0x00}, eight})), 8, "abcdefgh", false},
+      {"inside a reference", lzfu(concat({{0x01}, reference(0, 17)})), 3, "{\\r", true},
+      {"end marker at the bound", lzfu(concat({{0x08}, bytes_of("abc"), reference(210, 5)})), 3, "abc", false},
+      {"nothing", lzfu(concat({{0x00}, eight})), 0, "", true},
+      {"empty payload", stream(12, 0, kLzfu, {}), 0, "", false},
+  };
+  for (const BoundCase& c : cases) {
+    const Result<DecodedRtf> result = decompress_rtf(c.stream, c.max_output);
+    ASSERT_TRUE(result.ok()) << c.name;
+    EXPECT_EQ(text_of(result->rtf), c.expected) << c.name;
+    EXPECT_EQ(result->cut, c.cut) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vestrim::msg

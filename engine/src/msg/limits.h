@@ -21,7 +21,10 @@ inline constexpr unsigned kMaxAttachedMessageDepth = 64;
 // compound-file module (cfb::ExtractBudget::for_input): 16 times the file's
 // size plus 64 MiB. Distinct data in a file is never larger than the file,
 // and each level of nesting copies its attached message once more; streams
-// that share their sectors can make a small file claim far more.
+// that share their sectors can make a small file claim far more, and so can
+// a compressed RTF body, which decodes to up to eight times its stream: its
+// stream, its RTF and the texts made from them are taken from the same
+// budget.
 
 // What one message, recipient or attachment record is charged against that
 // bound besides its texts, so that a directory which leads the reader round

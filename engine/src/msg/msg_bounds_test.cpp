@@ -17,6 +17,7 @@
 #include "cfb/chain.h"
 #include "cfb/extract_budget.h"
 #include "cfb/testing/msg_builder.h"
+#include "cfb/testing/msg_shapes.h"
 #include "msg/limits.h"
 #include "msg/msg_reader.h"
 #include "msg/msg_test_support.h"
@@ -351,6 +352,36 @@ TEST(MsgBounds, AttachedMessagesSharingOneSubtreeStayWithinTheFileBound) {
   EXPECT_EQ(read->attachments.front().name, "Big.msg");
   EXPECT_EQ(read->attachments.back().name, fmt::format("attachment-{}", kSharing + 1));
   EXPECT_TRUE(read->attachments.back().data.empty());
+}
+
+TEST(MsgBounds, ACompressedRtfBodyIsCutWhereTheFilesBoundRunsOut) {
+  // 4 KiB of back-references decode to about 32 KiB of RTF; the stream, the
+  // RTF, its text and the body made from it are all taken from the bound.
+  const Blob file = cfb::testing::rtf_references_msg(4096);
+  Result<cfb::CfbFile> opened = cfb::CfbFile::open(file);
+  ASSERT_TRUE(opened.ok());
+  const std::string whole = read_msg(file)->body;
+  ASSERT_GT(whole.size(), 30000u);
+  const std::string note = "compressed RTF body cut short: the file exceeds the reader's safety limits";
+  const struct {
+    std::uint64_t bound;
+    std::size_t body;  // the body's length: a prefix of the whole body
+    bool cut;
+  } cases[] = {
+      {1 << 20, whole.size(), false},
+      {4 * whole.size(), whole.size(), false},
+      {2 * whole.size(), whole.size() / 2 - 2100, true},  // the stream (4 KiB), the RTF, then half for its text
+      {4000, 0, true},                                   // nothing decoded once the stream is read
+  };
+  for (const auto& c : cases) {
+    MsgReadState state = MsgReadState::for_file(*opened);
+    state.bytes = cfb::ExtractBudget(c.bound);
+    const MsgMessage message = read_message_storage(*opened, {}, 32, state);
+    EXPECT_EQ(message.body_source, "rtf") << c.bound;
+    EXPECT_TRUE(whole.starts_with(message.body)) << c.bound;
+    EXPECT_NEAR(static_cast<double>(message.body.size()), static_cast<double>(c.body), 64.0) << c.bound;
+    EXPECT_EQ(message.notes, c.cut ? std::vector<std::string>{note} : std::vector<std::string>{}) << c.bound;
+  }
 }
 
 }  // namespace

@@ -82,10 +82,33 @@ std::optional<std::string> read_html_body(const cfb::CfbFile& file, const CfbPat
   return std::nullopt;
 }
 
+// The body from the compressed RTF, when there is one. The stream as read,
+// the RTF decoded from it and the text made from that are taken from what
+// the file may hold; where that runs out the body keeps what was made, with
+// a note.
+void read_rtf_body(const cfb::CfbFile& file, const CfbPath& path, MsgMessage& message,
+                   std::vector<std::string>& notes, MsgReadState& state) {
+  std::optional<std::vector<std::uint8_t>> rtf = read_property_stream(file, path, prop::kRtfCompressed, kTypeBinary);
+  if (!rtf) return;
+  state.charge(rtf->size());
+  Result<DecodedRtf> decoded = decompress_rtf(*rtf, state.bytes.left());
+  rtf.reset();
+  if (!decoded) {
+    notes.push_back(fmt::format("compressed RTF body could not be decoded: {}", decoded.error()));
+    return;
+  }
+  state.charge(decoded->rtf.size());
+  RtfBody text = rtf_to_text(Bytes(decoded->rtf), state.bytes);
+  if (decoded->cut || text.cut) notes.emplace_back(kRtfBodyCut);
+  message.body = std::move(text.body);
+  message.body_source = std::move(text.body_source);
+  if (text.body_html) message.body_html = std::move(text.body_html);
+}
+
 // Sets `body`, `body_source` and perhaps `body_html` from the first usable
 // of the plain body, the HTML body and the compressed RTF body.
 void choose_body(const cfb::CfbFile& file, const CfbPath& path, std::string plain, MsgMessage& message,
-                 std::vector<std::string>& notes) {
+                 std::vector<std::string>& notes, MsgReadState& state) {
   if (!is_blank(plain)) {
     message.body = std::move(plain);
     message.body_source = "body";
@@ -96,18 +119,7 @@ void choose_body(const cfb::CfbFile& file, const CfbPath& path, std::string plai
     message.body_source = "html";
     return;
   }
-  const std::optional<std::vector<std::uint8_t>> rtf =
-      read_property_stream(file, path, prop::kRtfCompressed, kTypeBinary);
-  if (!rtf) return;
-  Result<std::vector<std::uint8_t>> decoded = decompress_rtf(*rtf);
-  if (!decoded) {
-    notes.push_back(fmt::format("compressed RTF body could not be decoded: {}", decoded.error()));
-    return;
-  }
-  RtfBody text = rtf_to_text(Bytes(*decoded));
-  message.body = std::move(text.body);
-  message.body_source = std::move(text.body_source);
-  if (text.body_html) message.body_html = std::move(text.body_html);
+  read_rtf_body(file, path, message, notes, state);
 }
 
 MsgRecipient read_recipient(const cfb::CfbFile& file, const CfbPath& path, std::uint32_t code_page,
@@ -168,7 +180,7 @@ std::uint32_t read_message_fields(const cfb::CfbFile& file, const CfbPath& path,
 
   std::string plain = read_bounded_string(file, path, children, prop::kBody, pages.message, notes, notes, state);
   message.body_html = read_html_body(file, path, children, pages.html, notes);
-  choose_body(file, path, std::move(plain), message, notes);
+  choose_body(file, path, std::move(plain), message, notes, state);
 
   for (const CfbChild& child : children) {
     if (!child.is_storage || !starts_with(child.name, kRecipientPrefix)) continue;

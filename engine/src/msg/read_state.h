@@ -59,5 +59,7 @@ std::vector<FixedProperty> read_bounded_fixed_properties(const cfb::CfbFile& fil
 
 // The note of a text or data left out at the bound.
 inline constexpr char kLeftOutAtBound[] = "texts left out: the file exceeds the reader's safety limits";
+// The note of an RTF body whose decoding or text stopped at the bound.
+inline constexpr char kRtfBodyCut[] = "compressed RTF body cut short: the file exceeds the reader's safety limits";
 
 }  // namespace vestrim::msg

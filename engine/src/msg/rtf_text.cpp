@@ -56,11 +56,26 @@ int byte_at(std::string_view text, std::size_t pos) {
 bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // A position that stands inside a multi-byte character moves to its end.
 std::size_t to_character_end(std::string_view text, std::size_t pos) {
   pos = std::min(pos, text.size());
-  while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+  while (pos < text.size() && is_continuation_byte(text[pos])) ++pos;
   return pos;
+}
+
+// The length of the longest prefix of `text` of at most `limit` bytes that
+// ends between two characters.
+std::size_t whole_characters(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) return text.size();
+  while (limit > 0 && is_continuation_byte(text[limit])) --limit;
+  return limit;
+}
+
+// The most a budget lets a buffer hold.
+std::size_t allowance(const cfb::ExtractBudget& budget) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(budget.left(), SIZE_MAX));
 }
 
 // The two characters after "\'": one or two hexadecimal digits, optionally
@@ -77,16 +92,24 @@ std::optional<std::uint8_t> hex_escape_value(std::string_view digits) {
   return static_cast<std::uint8_t>(value);
 }
 
+// The output rule of HTML extraction (see emit_rtf_text).
+bool emits_rtf_text(bool in_htmltag, bool skip, bool htmlrtf_active) {
+  return !skip && (in_htmltag || !htmlrtf_active);
+}
+
 enum class Scanner { Plain, Html };
 
 // One pass of either scanner over the text; see rtf_to_text.
 class RtfScan {
  public:
-  RtfScan(std::string_view text, Scanner scanner) : text_(text), scanner_(scanner) {}
+  // The output stops before it passes `max_output` bytes.
+  RtfScan(std::string_view text, Scanner scanner, std::size_t max_output)
+      : text_(text), scanner_(scanner), max_output_(max_output) {}
 
-  std::string run() && {
+  // The output; `cut` is set when it stopped at its bound.
+  std::string run(bool& cut) && {
     std::size_t pos = 0;
-    while (pos < text_.size()) {
+    while (pos < text_.size() && !full_) {
       const int c = byte_at(text_, pos);
       if (c == '{') {
         groups_.open();
@@ -110,6 +133,7 @@ class RtfScan {
         pos = text_run(pos);
       }
     }
+    cut = full_;
     return std::move(out_);
   }
 
@@ -117,11 +141,18 @@ class RtfScan {
   // The scanner's output rule.
   void output(std::string_view piece) {
     const RtfGroupState& group = groups_.current();
-    if (scanner_ == Scanner::Html) {
-      emit_rtf_text(out_, piece, group.in_htmltag, group.skip, htmlrtf_active_);
-    } else if (!group.skip) {
-      out_.append(piece);
+    if (scanner_ == Scanner::Html ? emits_rtf_text(group.in_htmltag, group.skip, htmlrtf_active_) : !group.skip) {
+      append(piece);
     }
+  }
+
+  // Appends to the output up to its bound; the scan ends there.
+  void append(std::string_view piece) {
+    if (piece.size() > max_output_ - out_.size()) {
+      piece = piece.substr(0, whole_characters(piece, max_output_ - out_.size()));
+      full_ = true;
+    }
+    out_.append(piece);
   }
 
   void output(char32_t cp) {
@@ -217,7 +248,7 @@ class RtfScan {
       const bool html = scanner_ == Scanner::Html;
       // HTML extraction takes its line breaks from the HTML, not from the
       // RTF rendering of it.
-      if (!group.skip && !(html && (group.in_htmltag || htmlrtf_active_))) out_.push_back('\n');
+      if (!group.skip && !(html && (group.in_htmltag || htmlrtf_active_))) append("\n");
     } else if (name == "sect" || name == "page") {
       if (scanner_ == Scanner::Plain) output("\n");
     } else if (scanner_ == Scanner::Html && name == "htmltag") {
@@ -273,6 +304,8 @@ class RtfScan {
   RtfGroupStack groups_;
   std::uint64_t fallback_pending_ = 0;  // fallback bytes still to drop; not saved with groups
   bool htmlrtf_active_ = false;         // inside an "\htmlrtf" stretch; document-wide
+  std::size_t max_output_;
+  bool full_ = false;  // the output met its bound
   std::string out_;
 };
 
@@ -280,18 +313,22 @@ class RtfScan {
 // sequence is taken as 8-bit characters of the document's code page and read
 // as Windows-1252, as "\'hh" escapes are: RTF writers put such characters
 // both ways ("\'e1" and a raw 0xE1 mean the same), so both must give 'á'.
-std::string rtf_text_of(Bytes rtf) {
+// The text stops before it passes `max_text` bytes, after a whole
+// character; `cut` then tells so.
+std::string rtf_text_of(Bytes rtf, std::size_t max_text, bool& cut) {
   const std::string_view bytes(reinterpret_cast<const char*>(rtf.data()), rtf.size());
   std::string text;
-  text.reserve(bytes.size());
+  text.reserve(std::min(bytes.size(), max_text));
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    // ASCII, most of any RTF, is copied in runs.
+    // ASCII, most of any RTF, is copied in runs, as far as the bound.
+    const std::size_t stop = pos + std::min(bytes.size() - pos, max_text - text.size());
     std::size_t ascii_end = pos;
-    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+    while (ascii_end < stop && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
     text.append(bytes.substr(pos, ascii_end - pos));
     pos = ascii_end;
     if (pos == bytes.size()) break;
+    const std::size_t before = text.size();
     const std::size_t start = pos;
     const char32_t cp = next_code_point(bytes, pos);
     const std::string_view sequence = bytes.substr(start, pos - start);
@@ -299,6 +336,11 @@ std::string rtf_text_of(Bytes rtf) {
       mime::decode_windows_1252(rtf.subspan(start, sequence.size()), text);
     } else {
       text.append(sequence);
+    }
+    if (text.size() > max_text || (text.size() == max_text && pos < bytes.size())) {
+      if (text.size() > max_text) text.resize(before);
+      cut = true;
+      break;
     }
   }
   return text;
@@ -308,18 +350,44 @@ std::string rtf_text_of(Bytes rtf) {
 
 void emit_rtf_text(std::string& out, std::string_view piece, bool in_htmltag, bool skip,
                    bool htmlrtf_active) {
-  if (!skip && (in_htmltag || !htmlrtf_active)) out.append(piece);
+  if (emits_rtf_text(in_htmltag, skip, htmlrtf_active)) out.append(piece);
 }
 
 RtfBody rtf_to_text(Bytes rtf) {
-  const std::string text = rtf_text_of(rtf);
+  cfb::ExtractBudget unbounded(UINT64_MAX);
+  return rtf_to_text(rtf, unbounded);
+}
+
+RtfBody rtf_to_text(Bytes rtf, cfb::ExtractBudget& budget) {
+  RtfBody out;
+  // A scanner's output is never longer than its input: with the text held
+  // to half of what is left, what is made from it fits in the other half.
+  const std::string text = rtf_text_of(rtf, allowance(budget) / 2, out.cut);
+  (void)budget.take(text.size());
   // A plain substring test: wherever "\fromhtml1" stands, the body is HTML.
-  if (text.find("\\fromhtml1") != std::string::npos) {
-    std::string html = RtfScan(text, Scanner::Html).run();
-    std::string body = mime::html_to_text(html);
-    return RtfBody{std::move(body), std::move(html), "rtf-html"};
+  if (text.find("\\fromhtml1") == std::string::npos) {
+    bool cut = false;
+    out.body = RtfScan(text, Scanner::Plain, allowance(budget)).run(cut);
+    (void)budget.take(out.body.size());
+    out.body_source = "rtf";
+    out.cut |= cut;
+    return out;
   }
-  return RtfBody{RtfScan(text, Scanner::Plain).run(), std::nullopt, "rtf"};
+  // Half of what is left goes to the HTML, so that its text, which is no
+  // longer, fits in the other half.
+  bool cut = false;
+  std::string html = RtfScan(text, Scanner::Html, allowance(budget) / 2).run(cut);
+  (void)budget.take(html.size());
+  out.body = mime::html_to_text(html);
+  if (!budget.take(out.body.size())) {
+    out.body.resize(whole_characters(out.body, allowance(budget)));
+    (void)budget.take(out.body.size());
+    cut = true;
+  }
+  out.body_html = std::move(html);
+  out.body_source = "rtf-html";
+  out.cut |= cut;
+  return out;
 }
 
 RtfBody rtf_to_text(std::string_view rtf) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/byte_reader.h"
+#include "cfb/extract_budget.h"
 
 namespace vestrim::msg {
 
@@ -24,6 +25,7 @@ struct RtfBody {
   std::string body;                      // the text to show
   std::optional<std::string> body_html;  // the rebuilt HTML, when the RTF encapsulates HTML
   std::string body_source;               // "rtf", or "rtf-html" when HTML was extracted
+  bool cut = false;                      // the text stops where the budget ran out
 };
 
 // Turns a decoded RTF body into text. RTF that carries "\fromhtml1" anywhere
@@ -35,6 +37,13 @@ struct RtfBody {
 // Windows-1252. Never fails.
 RtfBody rtf_to_text(Bytes rtf);
 RtfBody rtf_to_text(std::string_view rtf);
+
+// The same, taking what it makes from `budget`: the RTF's text, the
+// scanner's output and, for encapsulated HTML, the HTML's text. The RTF's
+// text may take half of the budget, so that what is made from it, never
+// longer, fits in the rest. Where the budget runs out the text stops after
+// whole characters, and `cut` is set.
+RtfBody rtf_to_text(Bytes rtf, cfb::ExtractBudget& budget);
 
 // The output step of HTML extraction: appends `piece` to `out` when the group
 // is not skipped and is either an HTML tag group or outside an "\htmlrtf"

@@ -243,6 +243,42 @@ TEST(RtfToText, HtmlIsReadAsText) {
   }
 }
 
+struct BudgetCase {
+  std::string_view rtf;
+  std::uint64_t budget;
+  std::string_view text;
+  bool cut;
+};
+
+// What the conversion makes (the RTF's text, the scanner's output and, for
+// HTML, the HTML's text) is taken from the budget; where it runs out the
+// body stops after whole characters.
+TEST(RtfToText, StopsWhereTheBudgetRunsOut) {
+  const BudgetCase cases[] = {
+      // The text of this RTF is 23 bytes: it is made whole only when the
+      // budget holds twice that, room for the text and the body.
+      {"{\\rtf1 Hello\\par World}", 2 * 23, "Hello\nWorld", false},
+      {"{\\rtf1 Hello\\par World}", 2 * 15, "Hello", true},  // "{\rtf1 Hello\pa"
+      {"{\\rtf1 Hello\\par World}", 2 * 10, "Hel", true},    // "{\rtf1 Hel"
+      {"{\\rtf1 Hello\\par World}", 1, "", true},
+      // A raw 0xE9, not UTF-8, is read as é (2 bytes): "a\xE9b" gives 4
+      // bytes of text, cut after whole characters.
+      {"a\xE9" "b", 2 * 4, "a\xC3\xA9" "b", false},
+      {"a\xE9" "b", 2 * 3, "a\xC3\xA9", true},
+      {"a\xE9" "b", 2 * 2, "a", true},
+      // 51 bytes of text, then half of what is left for the HTML.
+      {"{\\fromhtml1 {\\*\\htmltag <p>}Hello{\\*\\htmltag </p>}}", 2 * 51, "Hello", false},
+      {"{\\fromhtml1 {\\*\\htmltag <p>}Hello{\\*\\htmltag </p>}}", 2 * 30, "He", true},  // "... <p>}He"
+  };
+  for (const BudgetCase& c : cases) {
+    cfb::ExtractBudget budget(c.budget);
+    const RtfBody body = rtf_to_text(Bytes(reinterpret_cast<const std::uint8_t*>(c.rtf.data()), c.rtf.size()), budget);
+    EXPECT_EQ(body.body, c.text) << "rtf '" << c.rtf << "' budget " << c.budget;
+    EXPECT_EQ(body.cut, c.cut) << "rtf '" << c.rtf << "' budget " << c.budget;
+    EXPECT_GE(c.budget - budget.left(), body.body.size()) << "rtf '" << c.rtf << "': the body is charged";
+  }
+}
+
 TEST(EmitRtfText, OutputRule) {
   struct Row {
     bool in_htmltag, skip, htmlrtf_active, appended;

@@ -82,8 +82,8 @@ std::vector<std::string> to_unicode_lines(const GlyphList& glyphs) {
   return lines;
 }
 
-std::vector<ConstantTail> write_embedded_fonts(PdfDocument& doc) {
-  std::vector<ConstantTail> tails;
+std::vector<ObjectTail> write_embedded_fonts(PdfDocument& doc) {
+  std::vector<ObjectTail> tails;
   for (std::uint8_t index = 0; index < kEmbeddedFontCount; ++index) {
     const GlyphList glyphs = glyph_list(doc, index);
     if (glyphs.empty()) continue;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdfout/pdf_file.h"
 #include "pdfout/truetype.h"
 
 namespace vestrim::pdfout {
@@ -44,19 +45,11 @@ std::string width_entries(const EmbeddedFont& font, const GlyphList& glyphs);
 // The ToUnicode mapping lines "<GGGG> <UUUU>", one per glyph.
 std::vector<std::string> to_unicode_lines(const GlyphList& glyphs);
 
-// The end of an object's body that is constant data of the program: the
-// body is the object's text in the document, then `data`, then `suffix`.
-struct ConstantTail {
-  std::uint64_t object;
-  std::span<const std::uint8_t> data;
-  std::string_view suffix;
-};
-
 // The font step of `finish`: for each font with at least one used glyph,
 // overwrites its five reserved objects with the font file, descriptor,
 // descendant font, ToUnicode stream and Type0 font. The font file's object
 // holds only the stream's head: the file itself and "\nendstream" follow as
 // the returned tail, which refers to the font data instead of copying it.
-std::vector<ConstantTail> write_embedded_fonts(PdfDocument& doc);
+std::vector<ObjectTail> write_embedded_fonts(PdfDocument& doc);
 
 }  // namespace vestrim::pdfout

@@ -130,11 +130,10 @@ PlacedPicture add_picture_object(PdfDocument& doc, const lib::InlineImage& image
   std::string body = fmt::format(
       "<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} /BitsPerComponent {} "
       "/Filter {}{} /Length {} >>\nstream\n",
-      image.width, image.height, colour_space, bits, filter, decode_parms, image.data.size());
-  body.reserve(body.size() + image.data.size() + 10);
-  body.append(reinterpret_cast<const char*>(image.data.data()), image.data.size());
-  body.append("\nendstream");
-  const std::uint64_t object = doc.add_object(std::move(body));
+      image.width, image.height, colour_space, bits, filter, decode_parms, image.size());
+  // The picture's bytes are written from where they lie, in the file the
+  // document holds.
+  const std::uint64_t object = doc.add_object(std::move(body), image.data, "\nendstream");
   return {object, image.width * kPointsPerPixel, image.height * kPointsPerPixel};
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "pdfout/pdf_document.h"
+#include "pdfout/test_support.h"
 
 namespace vestrim::pdfout {
 namespace {
@@ -116,7 +117,8 @@ lib::InlineImage picture(std::uint32_t width, std::uint32_t height) {
   image.height = height;
   image.kind = lib::ImageKind::Png;
   image.components = 1;
-  image.data = {0x78, 0x01};
+  static constexpr std::uint8_t kZlibHead[] = {0x78, 0x01};
+  image.data = {kZlibHead};
   return image;
 }
 
@@ -141,7 +143,7 @@ TEST(AddSection, PictureObjectsComeBeforeTheirPage) {
   PdfDocument doc;
   add_section(doc, {}, "", std::vector{picture(10, 10), picture(20, 10)}, {}, {});
   ASSERT_EQ(doc.objects.size(), 18u);
-  EXPECT_EQ(doc.objects[14],
+  EXPECT_EQ(testing::object_body(doc, 15),
             "<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray "
             "/BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 1 "
             "/BitsPerComponent 8 /Columns 10 >> /Length 2 >>\nstream\nx\x01\nendstream");

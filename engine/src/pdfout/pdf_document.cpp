@@ -242,21 +242,42 @@ std::uint64_t PdfDocument::add_object(std::string body) {
   return objects.size();
 }
 
+std::uint64_t PdfDocument::add_object(std::string head, std::span<const std::span<const std::uint8_t>> data,
+                                      std::string_view suffix) {
+  const std::uint64_t object = add_object(std::move(head));
+  for (const std::span<const std::uint8_t> piece : data) {
+    if (!piece.empty()) tails.push_back({object, piece, {}});
+  }
+  if (tails.empty() || tails.back().object != object) {
+    tails.push_back({object, {}, suffix});
+  } else {
+    tails.back().suffix = suffix;
+  }
+  return object;
+}
+
+std::span<const std::uint8_t> PdfDocument::hold(std::vector<std::uint8_t>&& data) {
+  held.push_back(std::move(data));
+  return held.back();
+}
+
 std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view media_type,
                                       std::span<const std::uint8_t> data) {
-  return embed_file(name, media_type,
-                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return embed_file(name, media_type, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view media_type,
                                       std::string_view data) {
-  std::string stream = fmt::format(
-      "<< /Type /EmbeddedFile /Subtype /{} /Length {} /Params << /Size {} >> >>\nstream\n",
-      subtype_name(media_type), data.size(), data.size());
-  stream.reserve(stream.size() + data.size() + 10);
-  stream.append(data);
-  stream.append("\nendstream");
-  const std::uint64_t stream_object = add_object(std::move(stream));
+  return embed_file(name, media_type, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+std::uint64_t PdfDocument::embed_file(std::string_view name, std::string_view media_type,
+                                      std::vector<std::uint8_t>&& data) {
+  const std::span<const std::uint8_t> bytes = hold(std::move(data));
+  const std::uint64_t stream_object = add_object(
+      fmt::format("<< /Type /EmbeddedFile /Subtype /{} /Length {} /Params << /Size {} >> >>\nstream\n",
+                  subtype_name(media_type), bytes.size(), bytes.size()),
+      std::span(&bytes, 1), "\nendstream");
 
   // /F is a file specification string, bytes that each system reads its own
   // way, so it keeps to printable ASCII; /UF is the text string a viewer
@@ -292,7 +313,9 @@ std::vector<std::uint8_t> PdfDocument::finish(std::string_view title) && {
 }
 
 void PdfDocument::finish_into(std::string_view title, PdfFile& file) && {
-  const std::vector<ConstantTail> tails = write_embedded_fonts(*this);
+  // The font files' tails (objects 5 and 10) come before every other.
+  std::vector<ObjectTail> all_tails = write_embedded_fonts(*this);
+  all_tails.insert(all_tails.end(), tails.begin(), tails.end());
 
   objects[kPageTreeObject - 1] =
       fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", object_refs(pages), pages.size());
@@ -309,23 +332,24 @@ void PdfDocument::finish_into(std::string_view title, PdfFile& file) && {
   objects[kCatalogObject - 1] = fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", catalog_names);
 
   // Each object's offset is the file's size as it starts. The bodies move
-  // into the file as they are; a font file is referred to where it lies.
+  // into the file as they are; a font file, an embedded file's data and a
+  // picture are referred to where they lie.
   file.clear();
+  file.hold(std::move(held));
   file.append_text(std::string_view(reinterpret_cast<const char*>(kHeader), sizeof(kHeader)));
   std::vector<std::uint64_t> offsets;
   offsets.reserve(objects.size());
   fmt::memory_buffer line;
-  auto tail = tails.begin();
+  auto tail = all_tails.begin();
   for (std::size_t n = 1; n <= objects.size(); ++n) {
     offsets.push_back(file.size());
     line.clear();
     fmt::format_to(std::back_inserter(line), "{} 0 obj\n", n);
     file.append_text(std::string_view(line.data(), line.size()));
     file.append_body(std::move(objects[n - 1]));
-    if (tail != tails.end() && tail->object == n) {
+    for (; tail != all_tails.end() && tail->object == n; ++tail) {
       file.append_constant(tail->data);
       file.append_text(tail->suffix);
-      ++tail;
     }
     file.append_text("\nendobj\n");
   }
@@ -344,6 +368,8 @@ void PdfDocument::finish_into(std::string_view title, PdfFile& file) && {
   pages.clear();
   embedded_files.clear();
   used_glyphs.clear();
+  tails.clear();
+  held.clear();
 }
 
 }  // namespace vestrim::pdfout

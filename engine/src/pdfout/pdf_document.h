@@ -45,11 +45,25 @@ class PdfDocument {
   // Appends a new object with this body and returns its number.
   std::uint64_t add_object(std::string body);
 
+  // Appends a new object whose body is `head`, then the bytes of `data` in
+  // order, then `suffix`; returns its number. The bytes are not copied: they
+  // are written from where they lie, so they must outlive the file that
+  // `finish_into` makes (bytes the document holds, or constant data).
+  std::uint64_t add_object(std::string head, std::span<const std::span<const std::uint8_t>> data,
+                           std::string_view suffix);
+
+  // Takes `data` over without copying it and returns its bytes, which stay
+  // where they are until the file made from the document is dropped.
+  std::span<const std::uint8_t> hold(std::vector<std::uint8_t>&& data);
+
   // Appends the file as an EmbeddedFile stream and its Filespec dictionary;
   // returns the Filespec's object number. The Filespec's /F holds the name
   // reduced to printable ASCII, its /UF the whole name as a text string.
   // The caller keeps (name, number) as an EmbeddedFileRef of its section;
-  // `add_section` lists it in the document's name tree.
+  // `add_section` lists it in the document's name tree. The document takes
+  // the data over (moved, so that its bytes stay where they are) or holds a
+  // copy of it.
+  std::uint64_t embed_file(std::string_view name, std::string_view media_type, std::vector<std::uint8_t>&& data);
   std::uint64_t embed_file(std::string_view name, std::string_view media_type,
                            std::span<const std::uint8_t> data);
   std::uint64_t embed_file(std::string_view name, std::string_view media_type, std::string_view data);
@@ -77,6 +91,12 @@ class PdfDocument {
   std::vector<lib::EmbeddedFileRef> embedded_files;
   // Every embedded-font glyph drawn, with the first character drawn with it.
   std::map<GlyphKey, char32_t> used_glyphs;
+  // The ends of object bodies written from where their bytes lie (the data
+  // of embedded files and pictures), in object order.
+  std::vector<ObjectTail> tails;
+  // The buffers the document holds for those tails; each keeps its bytes
+  // where they are when it moves, and the finished file takes them over.
+  std::vector<std::vector<std::uint8_t>> held;
 };
 
 // The byte of a character in WinAnsiEncoding (Windows-1252); 0x3F ("?")

@@ -144,7 +144,7 @@ TEST(EmbedFile, WritesStreamAndFilespecWithAsciiAndFullNames) {
   PdfDocument doc;
   const std::uint64_t spec = doc.embed_file("r\xC3\xA9sum\xC3\xA9.pdf", "application/pdf", std::string_view("%PDF"));
   EXPECT_EQ(spec, 16u);
-  EXPECT_EQ(doc.objects[14],
+  EXPECT_EQ(testing::object_body(doc, 15),
             "<< /Type /EmbeddedFile /Subtype /application#2Fpdf /Length 4 /Params << /Size 4 >> "
             ">>\nstream\n%PDF\nendstream");
   EXPECT_EQ(doc.objects[15],

@@ -20,6 +20,7 @@ std::vector<std::uint8_t> PdfFile::bytes() const {
 void PdfFile::clear() {
   text_.clear();
   bodies_.clear();
+  held_.clear();
   spans_.clear();
   pieces_.clear();
   size_ = 0;
@@ -50,9 +51,22 @@ void PdfFile::append_body(std::string&& body) {
 }
 
 void PdfFile::append_constant(Piece data) {
-  if (data.empty()) return;
+  // A short range is cheaper copied than written as a piece of its own.
+  if (data.size() <= kCopiedBodyMax) {
+    append_text(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return;
+  }
   size_ += data.size();
   spans_.push_back({data.data(), kNoBody, 0, data.size()});
+}
+
+void PdfFile::hold(std::vector<std::vector<std::uint8_t>>&& buffers) {
+  if (held_.empty()) {
+    held_ = std::move(buffers);
+    return;
+  }
+  // Moving a buffer keeps its bytes where they are.
+  for (std::vector<std::uint8_t>& buffer : buffers) held_.push_back(std::move(buffer));
 }
 
 void PdfFile::seal() {

@@ -4,7 +4,8 @@
 // so that nothing is copied to assemble it: the object bodies the document
 // built, the short texts between them (object headers, cross-reference
 // table, trailer) and, referred to where they lie, constant data of the
-// program such as the embedded font files.
+// program such as the embedded font files and the buffers the file holds
+// (the data of embedded files and pictures, taken over from the document).
 
 #include <cstdint>
 #include <span>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace vestrim::pdfout {
+
+// Bytes at the end of an object's body that are written from where they lie
+// instead of being copied into it: the body is the object's text, then each
+// tail of that object in order, its `data` and then its `suffix`.
+struct ObjectTail {
+  std::uint64_t object;
+  std::span<const std::uint8_t> data;
+  std::string_view suffix;
+};
 
 class PdfFile {
  public:
@@ -26,15 +36,20 @@ class PdfFile {
   // The whole file in one buffer.
   [[nodiscard]] std::vector<std::uint8_t> bytes() const;
 
-  // Drops the file's contents but keeps the capacity of its own buffers, so
-  // that the next file built into it allocates less.
+  // Drops the file's contents and the buffers it holds, but keeps the
+  // capacity of its own text, so that the next file built into it allocates
+  // less.
   void clear();
 
   // Building, in file order: bytes copied into the file's own text, a body
-  // the file takes over, bytes of constant data that outlive the file.
+  // the file takes over, bytes that outlive the file (constant data, or a
+  // buffer it holds).
   void append_text(std::string_view text);
   void append_body(std::string&& body);
   void append_constant(Piece data);
+  // Takes over buffers whose bytes appended pieces refer to; they live as
+  // long as the file's contents.
+  void hold(std::vector<std::vector<std::uint8_t>>&& buffers);
   // Ends the building and makes `pieces` valid.
   void seal();
 
@@ -50,6 +65,7 @@ class PdfFile {
 
   std::string text_;
   std::vector<std::string> bodies_;
+  std::vector<std::vector<std::uint8_t>> held_;
   std::vector<Span> spans_;
   std::vector<Piece> pieces_;
   std::uint64_t size_ = 0;

@@ -68,11 +68,12 @@ std::vector<std::uint8_t> png_zlib(std::uint32_t width, std::uint32_t height, in
   return z;
 }
 
-lib::InlineImage image(lib::ImageKind kind, std::vector<std::uint8_t> data, std::uint32_t w, std::uint32_t h,
-                       std::uint8_t components) {
+// A picture over bytes that `doc` holds.
+lib::InlineImage image(PdfDocument& doc, lib::ImageKind kind, std::vector<std::uint8_t> data, std::uint32_t w,
+                       std::uint32_t h, std::uint8_t components) {
   lib::InlineImage i;
   i.kind = kind;
-  i.data = std::move(data);
+  i.data = {doc.hold(std::move(data))};
   i.width = w;
   i.height = h;
   i.components = components;
@@ -149,9 +150,9 @@ TEST_F(PdfTools, ScriptsPicturesAndAttachmentsReadBack) {
       "Hebrew: \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n"
       "Arabic: \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
   const std::vector<lib::InlineImage> images = {
-      image(lib::ImageKind::Jpeg, grey_jpeg(), 64, 48, 1),
-      image(lib::ImageKind::Png, png_zlib(32, 32, 1), 32, 32, 1),
-      image(lib::ImageKind::Png, png_zlib(40, 30, 3), 40, 30, 3),
+      image(doc, lib::ImageKind::Jpeg, grey_jpeg(), 64, 48, 1),
+      image(doc, lib::ImageKind::Png, png_zlib(32, 32, 1), 32, 32, 1),
+      image(doc, lib::ImageKind::Png, png_zlib(40, 30, 3), 40, 30, 3),
   };
   add_section(doc, Headers{{"From", "Zo\xC3\xAB <zoe@example.com>"}, {"Subject", "\xCE\xA9 test"}}, body, images, files,
               attachment_lines);

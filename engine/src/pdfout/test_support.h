@@ -14,7 +14,21 @@
 
 #include <unistd.h>
 
+#include "pdfout/pdf_document.h"
+
 namespace vestrim::pdfout::testing {
+
+// The whole body of object `n` as the file will hold it: its text, then the
+// bytes written from where they lie.
+inline std::string object_body(const PdfDocument& doc, std::uint64_t n) {
+  std::string body = doc.objects.at(n - 1);
+  for (const ObjectTail& tail : doc.tails) {
+    if (tail.object != n) continue;
+    body.append(reinterpret_cast<const char*>(tail.data.data()), tail.data.size());
+    body.append(tail.suffix);
+  }
+  return body;
+}
 
 struct ToolResult {
   int status = -1;
