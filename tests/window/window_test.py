@@ -10,6 +10,7 @@ import http.server
 import json
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
@@ -19,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from webdriver import Driver, WebDriverError  # noqa: E402
+from webdriver import HUNG, Driver, WebDriverError  # noqa: E402
 
 UNDER_TEST = os.environ.get("VESTRIM_UNDER_TEST", "build/src/vestrim_under_test")
 RELEASE = os.environ.get("VESTRIM_RELEASE", "build/vestrim")
@@ -77,6 +78,16 @@ class WindowTest(unittest.TestCase):
         self.session = self.driver.session(UNDER_TEST, args)
         self.session.wait_for(lambda: self.session.run("return document.readyState") == "complete", what="the page")
         return self.session
+
+    def program_pid(self) -> int:
+        marker = f"--dialog-log={self.dialog_log}".encode()
+        for entry in pathlib.Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and marker in (entry / "cmdline").read_bytes().split(b"\0"):
+                    return int(entry.name)
+            except OSError:  # a process that ended while we looked
+                pass
+        self.fail("the program is not running")
 
     def write_answers(self):
         self.script.write_text(json.dumps(self.answers))
@@ -293,22 +304,18 @@ class WindowAndPolicy(WindowTest):
 
     def test_closing_the_window_ends_the_program(self):
         s = self.start()
-        marker = f"--dialog-log={self.dialog_log}"
-        pid = next(int(p.name) for p in pathlib.Path("/proc").iterdir()
-                   if p.name.isdigit() and marker.encode() in (p / "cmdline").read_bytes().split(b"\0"))
-        # Closed a moment later, so that the script answers before the window goes.
-        s.run("setTimeout(() => window.close(), 100)")
-        deadline = time.monotonic() + 20
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            with open(f"/proc/{pid}/stat") as stat:
-                if stat.read().split(") ")[1].startswith("Z"):
-                    break
-            time.sleep(0.1)
-        alive = os.path.exists(f"/proc/{pid}")
-        if alive:
-            with open(f"/proc/{pid}/stat") as stat:
-                alive = not stat.read().split(") ")[1].startswith("Z")
-        self.assertFalse(alive)
+        program = os.pidfd_open(self.program_pid())  # readable once the program has ended
+        try:
+            # The script's answer and the program's end race: either order is
+            # right, and an answer lost with the program is no fault.
+            try:
+                s.run("setTimeout(() => window.close())")
+            except WebDriverError:
+                pass
+            ended, _, _ = select.select([program], [], [], HUNG)
+            self.assertTrue(ended, "the program still runs after its window closed")
+        finally:
+            os.close(program)
 
 
 class Bridge(WindowTest):
@@ -621,11 +628,11 @@ class RealDialog(WindowTest):
     """GTK's own dialog, answered by typing as a user would."""
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=HUNG)
 
     def type_into_dialog(self, path: str):
         found = ""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HUNG
         while not found and time.monotonic() < deadline:
             found = self.xdotool("search", "--onlyvisible", "--name", "^(Open|Choose a folder|Save.*)$").stdout.split()
             time.sleep(0.2)
