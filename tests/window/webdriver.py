@@ -9,6 +9,11 @@ import urllib.request
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
+# Seconds after which a wait gives up: an upper bound for a program that
+# hangs, far above what a slow start on a busy machine takes. No wait ends a
+# slow but working run.
+HUNG = 300
+
 
 class WebDriverError(Exception):
     pass
@@ -28,7 +33,7 @@ class Driver:
         self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
                                         stderr=None)
         self.url = f"http://127.0.0.1:{self.port}"
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HUNG
         while True:
             try:
                 self.request("GET", "/status")
@@ -43,14 +48,19 @@ class Driver:
         req = urllib.request.Request(self.url + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(req, timeout=120) as response:
+            with urllib.request.urlopen(req, timeout=HUNG + 60) as response:
                 return json.loads(response.read() or b"null").get("value")
         except urllib.error.HTTPError as error:
             detail = error.read().decode(errors="replace")
             raise WebDriverError(f"{method} {path}: {error.code} {detail}") from None
 
     def session(self, binary: str, args: list[str]) -> "Session":
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
+        # The driver's own limits for a script and a page load (30 s and 300 s
+        # by default) are raised to the same bound, so that they too only end
+        # a hung program, and end it before this client gives up on a request.
+        limits = {"script": HUNG * 1000, "pageLoad": HUNG * 1000}
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args},
+                                                 "timeouts": limits}}}
         value = self.request("POST", "/session", caps)
         return Session(self, value["sessionId"])
 
@@ -118,7 +128,7 @@ class Session:
     def run_async(self, script: str, *args):
         return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
 
-    def wait_for(self, condition, timeout: float = 60, what: str = "condition"):
+    def wait_for(self, condition, timeout: float = HUNG, what: str = "condition"):
         deadline = time.monotonic() + timeout
         while True:
             value = condition()

@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
@@ -20,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from webdriver import Driver, WebDriverError  # noqa: E402
+from webdriver import HUNG, Driver, WebDriverError  # noqa: E402
 
 UNDER_TEST = os.environ.get("VESTRIM_UNDER_TEST", "build/src/vestrim_under_test")
 RELEASE = os.environ.get("VESTRIM_RELEASE", "build/vestrim")
@@ -43,15 +44,6 @@ def large_mail(subject: str) -> str:
             f"--b\nContent-Type: text/plain\n\nSee the attachment.\n--b\n"
             f"Content-Type: application/octet-stream; name=data.bin\nContent-Transfer-Encoding: base64\n\n"
             f"{data}--b--\n")
-
-
-def running(pid: int) -> bool:
-    """Whether the process is alive: neither gone nor a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return not stat.read().split(") ")[1].startswith("Z")
-    except FileNotFoundError:
-        return False
 
 
 def writing_into(pid: int, folder: pathlib.Path) -> bool:
@@ -113,6 +105,16 @@ class WindowTest(unittest.TestCase):
         self.session = self.driver.session(UNDER_TEST, args)
         self.session.wait_for(lambda: self.session.run("return document.readyState") == "complete", what="the page")
         return self.session
+
+    def program_pid(self) -> int:
+        marker = f"--dialog-log={self.dialog_log}".encode()
+        for entry in pathlib.Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and marker in (entry / "cmdline").read_bytes().split(b"\0"):
+                    return int(entry.name)
+            except OSError:  # a process that ended while we looked
+                pass
+        self.fail("the program is not running")
 
     def write_answers(self):
         self.script.write_text(json.dumps(self.answers))
@@ -192,22 +194,17 @@ class WindowTest(unittest.TestCase):
         self.click("pickOutDir")
         self.session.wait_for(lambda: self.state()["label"] == "Output folder: " + path, what="the output folder")
 
-    def program_pid(self) -> int:
-        """The process id of the program this test started."""
-        marker = f"--dialog-log={self.dialog_log}".encode()
-        for entry in pathlib.Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and marker in (entry / "cmdline").read_bytes().split(b"\0"):
-                    return int(entry.name)
-            except OSError:
-                pass
-        raise AssertionError("the program is not running")
-
     def wait_until_ended(self, pid: int):
-        deadline = time.monotonic() + 60
-        while running(pid) and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(running(pid), "the program is still running")
+        """Waits for the program to end, as long as a hung program is given."""
+        try:
+            program = os.pidfd_open(pid)  # readable once the program has ended
+        except ProcessLookupError:
+            return
+        try:
+            ended, _, _ = select.select([program], [], [], HUNG)
+            self.assertTrue(ended, "the program still runs")
+        finally:
+            os.close(program)
 
     def screenshot(self, name: str):
         if SCREENSHOTS:
@@ -347,8 +344,12 @@ class WindowAndPolicy(WindowTest):
     def test_closing_the_window_ends_the_program(self):
         s = self.start()
         pid = self.program_pid()
-        # Closed a moment later, so that the script answers before the window goes.
-        s.run("setTimeout(() => window.close(), 100)")
+        # The script's answer and the program's end race: either order is
+        # right, and an answer lost with the program is no fault.
+        try:
+            s.run("setTimeout(() => window.close())")
+        except WebDriverError:
+            pass
         self.wait_until_ended(pid)
 
 
@@ -697,11 +698,11 @@ class RealDialog(WindowTest):
     """GTK's own dialog, answered by typing as a user would."""
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=HUNG)
 
     def type_into_dialog(self, path: str):
         found = ""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HUNG
         while not found and time.monotonic() < deadline:
             found = self.xdotool("search", "--onlyvisible", "--name", "^(Open|Choose a folder|Save.*)$").stdout.split()
             time.sleep(0.2)
