@@ -47,9 +47,10 @@ class OneDocument final : public MessageTarget {
     return fmt::format("{} (+{})", first, messages - 1);
   }
 
-  [[nodiscard]] std::vector<std::uint8_t> finish(std::uint64_t messages) && {
-    const std::string text = title(messages);
-    return std::move(doc_).finish(text);
+  // Builds the file into `pdf` as pieces that refer to the document's
+  // embedded data rather than copying it.
+  void finish_into(std::uint64_t messages, pdfout::PdfFile& pdf) && {
+    std::move(doc_).finish_into(title(messages), pdf);
   }
 
  private:
@@ -76,12 +77,11 @@ std::filesystem::path numbered_path(const std::filesystem::path& path, std::uint
 
 // Writes the PDF beside `out_file` and names it `out_file`, or the first
 // numbered name beside it at which nothing exists. Returns the path written.
-Result<std::filesystem::path> write_new_pdf(const std::filesystem::path& out_file,
-                                            std::span<const std::uint8_t> pdf) {
+Result<std::filesystem::path> write_new_pdf(const std::filesystem::path& out_file, ByteSpans pdf) {
   const NameFor name_for = [&](std::uint64_t n) { return n == 1 ? out_file : numbered_path(out_file, n); };
   WriteWay way = WriteWay::UnnamedThenLink;
   Result<NewFile> file =
-      write_new_file(out_file.parent_path(), ByteSpans(&pdf, 1), 1, name_for, way, "cannot write the combined PDF");
+      write_new_file(out_file.parent_path(), pdf, 1, name_for, way, "cannot write the combined PDF");
   if (!file) return std::move(file).take_error();
   return std::move(file->path);
 }
@@ -107,8 +107,9 @@ RunOutcome combine(std::span<const std::string> files, std::string_view out_file
     return RunError::aborted("none of the chosen files could be read as an email — nothing was written");
   }
 
-  const std::vector<std::uint8_t> pdf = std::move(document).finish(tally.messages);
-  Result<std::filesystem::path> written = write_new_pdf(out_path, pdf);
+  pdfout::PdfFile pdf;
+  std::move(document).finish_into(tally.messages, pdf);
+  Result<std::filesystem::path> written = write_new_pdf(out_path, pdf.pieces());
   if (!written) return RunError::aborted(std::move(written).take_error().message);
   const double seconds = seconds_since(start);
 
