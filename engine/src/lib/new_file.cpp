@@ -227,10 +227,13 @@ Attempt hidden_then_name(const fs::path& folder, ByteSpans data, std::uint64_t f
 Result<NewFile> write_new_file(const fs::path& dir, ByteSpans data, std::uint64_t first, const NameFor& name_for,
                                WriteWay& way, std::string_view what) {
   const fs::path folder = dir.empty() ? fs::path(".") : dir;
+  const auto error = [what](const Attempt& attempt) {
+    return Error{fmt::format("{}: {}: {}", printable_utf8(attempt.path.native()), what, describe(attempt.err))};
+  };
   // The system would take a path only up to a NUL, which names another file;
   // the names differ from each other only in their numbers.
   if (holds_nul(folder.native()) || holds_nul(name_for(first).native())) {
-    return Error{fmt::format("{}: {}: {}", printable_utf8(name_for(first).native()), what, describe(EINVAL))};
+    return error(failed(first, name_for, EINVAL));
   }
   for (;;) {
     Attempt attempt;
@@ -251,7 +254,7 @@ Result<NewFile> write_new_file(const fs::path& dir, ByteSpans data, std::uint64_
       case Attempt::Kind::Named:
         return NewFile{std::move(attempt.path), attempt.n};
       case Attempt::Kind::Failed:
-        return Error{fmt::format("{}: {}: {}", printable_utf8(attempt.path.native()), what, describe(attempt.err))};
+        return error(attempt);
       case Attempt::Kind::Cannot:
         // The names before attempt.n were found taken; the next way starts there.
         first = attempt.n;
