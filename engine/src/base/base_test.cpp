@@ -49,6 +49,9 @@ TEST(PrintableUtf8, ShowsEveryControlAsReplacementCharacter) {
       {"space and tilde kept", " ~", " ~"},
       {"bare C1 byte is ill-formed", "\x85", "\xEF\xBF\xBD"},
       {"truncated C1 at the end", "a\xC2", "a\xEF\xBF\xBD"},
+      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"their neighbours and bidirectional marks kept", "\xE2\x80\xA7\xE2\x80\xAA\xE2\x80\x8F\xE2\x81\xA8",
+       "\xE2\x80\xA7\xE2\x80\xAA\xE2\x80\x8F\xE2\x81\xA8"},
   };
   for (const Case& c : cases) EXPECT_EQ(printable_utf8(c.in), c.out) << c.name;
 }

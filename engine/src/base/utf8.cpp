@@ -92,12 +92,17 @@ std::string lossy_utf8(std::string_view bytes) {
 
 std::string printable_utf8(std::string_view bytes) {
   std::string valid = lossy_utf8(bytes);
-  // In well-formed UTF-8 a C0 control or DEL is its own byte, and a C1
-  // control is C2 followed by 80 to 9F (C2 is always a lead byte).
-  const auto control_at = [&valid](std::size_t i) -> std::size_t {
-    const auto byte = static_cast<std::uint8_t>(valid[i]);
+  // In well-formed UTF-8 a C0 control or DEL is its own byte, a C1 control
+  // is C2 followed by 80 to 9F, and U+2028 and U+2029 are E2 80 A8 and
+  // E2 80 A9 (C2 and E2 are always lead bytes).
+  const auto byte_at = [&valid](std::size_t i) {
+    return i < valid.size() ? static_cast<std::uint8_t>(valid[i]) : std::uint8_t{0};
+  };
+  const auto control_at = [&byte_at](std::size_t i) -> std::size_t {
+    const std::uint8_t byte = byte_at(i);
     if (byte < 0x20 || byte == 0x7F) return 1;
-    if (byte == 0xC2 && i + 1 < valid.size() && static_cast<std::uint8_t>(valid[i + 1]) <= 0x9F) return 2;
+    if (byte == 0xC2 && byte_at(i + 1) >= 0x80 && byte_at(i + 1) <= 0x9F) return 2;
+    if (byte == 0xE2 && byte_at(i + 1) == 0x80 && (byte_at(i + 2) == 0xA8 || byte_at(i + 2) == 0xA9)) return 3;
     return 0;
   };
   std::size_t i = 0;

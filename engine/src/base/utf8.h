@@ -19,9 +19,12 @@ std::string lossy_utf8(std::span<const std::uint8_t> bytes);
 void append_lossy_utf8(std::string& out, std::string_view bytes);
 
 // Lossy UTF-8 in which every control character, C0 (U+0000 to U+001F), DEL
-// (U+007F) and C1 (U+0080 to U+009F), is shown as U+FFFD: for text from the
-// input placed inside a line of our own, which must neither break that line
-// nor pass a terminal escape sequence on.
+// (U+007F) and C1 (U+0080 to U+009F), and the LINE and PARAGRAPH SEPARATOR
+// (U+2028, U+2029) are shown as U+FFFD: for text from the input placed
+// inside a line of our own, which must neither break that line, for a
+// reader that splits text on Unicode line boundaries either, nor pass a
+// terminal escape sequence on. Other format characters, such as the
+// bidirectional marks of right-to-left text, are kept.
 std::string printable_utf8(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point; surrogates and values past

@@ -69,10 +69,10 @@ class OneDocument final : public MessageTarget {
 };
 
 // "name (n).ext" beside `path`, or "name (n)" when it has no extension; a
-// leading dot does not start an extension.
+// leading dot does not start an extension. The name's bytes are the user's
+// and stay as they are, UTF-8 or not.
 std::filesystem::path numbered_path(const std::filesystem::path& path, std::uint64_t n) {
-  const std::string extension = lossy_utf8(path.extension().native());
-  return path.parent_path() / fmt::format("{} ({}){}", lossy_utf8(path.stem().native()), n, extension);
+  return path.parent_path() / (path.stem().native() + fmt::format(" ({})", n) + path.extension().native());
 }
 
 // Writes the PDF beside `out_file` and names it `out_file`, or the first

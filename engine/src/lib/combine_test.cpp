@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "lib/engine.h"
 #include "lib/outlook_fixtures.h"
 #include "lib/test_lines.h"
@@ -298,6 +299,7 @@ TEST_F(Combine, AnExistingOutputIsKeptAndTheNextFreeNumberedNameUsed) {
       {"no extension: no dot", {"plain"}, "plain", "plain (2)"},
       {"only the last dot starts the extension", {"a.b.pdf"}, "a.b.pdf", "a.b (2).pdf"},
       {"a leading dot is not an extension", {".hidden"}, ".hidden", ".hidden (2)"},
+      {"a name that is not UTF-8 keeps its bytes", {"caf\xE9.pdf"}, "caf\xE9.pdf", "caf\xE9 (2).pdf"},
   };
   for (const auto& row : rows) {
     for (const auto& name : row.existing) write_file(dir / name, "mine: " + name);
@@ -305,7 +307,7 @@ TEST_F(Combine, AnExistingOutputIsKeptAndTheNextFreeNumberedNameUsed) {
     ASSERT_TRUE(std::holds_alternative<RunReport>(outcome)) << row.what;
     for (const auto& name : row.existing) EXPECT_EQ(read_file(dir / name), "mine: " + name) << row.what;
     EXPECT_EQ(read_file(dir / row.written).substr(0, 5), "%PDF-") << row.what;
-    EXPECT_NE(log.text().find("-> " + (dir / row.written).string() + " ("), std::string::npos)
+    EXPECT_NE(log.text().find("-> " + printable_utf8((dir / row.written).string()) + " ("), std::string::npos)
         << row.what << "\n" << log.text();
   }
 }

@@ -1,8 +1,8 @@
 // Control characters from the input in the lines of run and combine: a file
 // name, a path, a message class or a name quoted in a note must show each
-// C0, DEL and C1 control as U+FFFD, so that it can neither end its line, forge
-// a line of its own (a second SUMMARY line), nor reach a terminal as an escape
-// sequence. The line breaks the engine writes itself stay, and so do the
+// C0, DEL and C1 control and each line or paragraph separator as U+FFFD, so
+// that it can neither end its line, forge a line of its own (a second
+// SUMMARY line), nor reach a terminal as an escape sequence. The line breaks the engine writes itself stay, and so do the
 // names of the files on disk.
 
 #include <filesystem>
@@ -96,6 +96,10 @@ TEST(InputControls, RunAndCombineShowThemAsReplacementCharacters) {
        {std::string("a") + kFffd + "b" + kFffd + "2J.eml: -> PDF" + kPlainTail}},
       {"not UTF-8", "\xFF\xC2.eml", kPlain, {std::string(kFffd) + kFffd + ".eml: -> PDF" + kPlainTail}},
       {"no-break space is no control", "a\xC2\xA0" "b.eml", kPlain, {"a\xC2\xA0" "b.eml: -> PDF" + kPlainTail}},
+      {"line separator", "a\xE2\x80\xA8" "b.eml", kPlain, {std::string("a") + kFffd + "b.eml: -> PDF" + kPlainTail}},
+      {"paragraph separator", "a\xE2\x80\xA9" "b.eml", kPlain,
+       {std::string("a") + kFffd + "b.eml: -> PDF" + kPlainTail}},
+      {"right-to-left mark is kept", "a\xE2\x80\x8F" "b.eml", kPlain, {"a\xE2\x80\x8F" "b.eml: -> PDF" + kPlainTail}},
       {"mailbox", "box\x1B.mbox", "From ann@example.org Mon Mar  2 10:00:00 2020\n" + kPlain,
        {std::string("box") + kFffd + ".mbox: mbox with 1 message(s)",
         std::string("box") + kFffd + ".mbox #1: -> PDF" + kPlainTail}},

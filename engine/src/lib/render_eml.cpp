@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/embedded_name.h"
 #include "lib/picture_probe.h"
 #include "mime/charset.h"
 #include "mime/entity_walk.h"
@@ -63,7 +64,7 @@ std::string_view media_subtype(std::string_view content_type) {
 
 }  // namespace
 
-void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name,
+void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name, std::string_view unnamed,
                     std::string_view media_type, std::vector<std::uint8_t>&& data, std::string_view marks) {
   const std::size_t size = data.size();
   // The picture's ranges lie in `data`'s buffer, which moving the vector
@@ -77,8 +78,7 @@ void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view
           name));
     }
   }
-  const std::uint64_t filespec = doc.embed_file(name, media_type, std::move(data));
-  section.embedded_files.push_back(EmbeddedFileRef{std::string(name), filespec});
+  embed_attachment(section, doc, name, unnamed, media_type, std::move(data));
   section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, media_type, size, marks));
 }
 
@@ -113,10 +113,10 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
   for (auto& part : parsed.parts) {
     if (!lists_as_attachment(part, body)) continue;
     ++attachments;
-    const std::string name = part.file_name
-                                 ? *part.file_name
-                                 : fmt::format("part-{}.{}", attachments, media_subtype(part.content_type));
-    add_attachment(section, doc, name, part.content_type, std::move(part.data), part.content_id ? " [inline]" : "");
+    const std::string unnamed = fmt::format("part-{}.{}", attachments, media_subtype(part.content_type));
+    const std::string& name = part.file_name ? *part.file_name : unnamed;
+    add_attachment(section, doc, name, unnamed, part.content_type, std::move(part.data),
+                   part.content_id ? " [inline]" : "");
   }
 
   const std::string to = header_value(parsed.headers, "to");

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "lib/embedded_name.h"
 #include "lib/render_eml.h"
 #include "pdfout/font_choice.h"
 #include "pdfout/pdf_document.h"
@@ -21,8 +22,10 @@ std::string sender_text(const msg::MsgMessage& message) {
 // attached to it, in attachment order.
 void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Section& section,
                         std::vector<msg::MsgMessage*>& attached) {
+  std::size_t position = 0;
   for (msg::MsgAttachment& attachment : message.attachments) {
     const std::string& name = attachment.name;
+    const std::string unnamed = fmt::format("attachment-{}", ++position);
     if (attachment.embedded) {
       attached.push_back(attachment.embedded.get());
       if (attachment.data.empty()) {
@@ -33,8 +36,7 @@ void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Sect
       section.attachment_lines.push_back(
           fmt::format("{} ({}, {} bytes; standalone extracted .msg — rendered as the next section too)", name,
                       attachment.mime_type, attachment.data.size()));
-      const std::uint64_t filespec = doc.embed_file(name, attachment.mime_type, std::move(attachment.data));
-      section.embedded_files.push_back(EmbeddedFileRef{name, filespec});
+      embed_attachment(section, doc, name, unnamed, attachment.mime_type, std::move(attachment.data));
       continue;
     }
     if (attachment.data.empty() && attachment.stopped_at_limits) {
@@ -50,7 +52,7 @@ void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Sect
     std::string marks;
     if (attachment.content_id) marks += " [inline]";
     if (attachment.hidden) marks += " [hidden]";
-    add_attachment(section, doc, name, attachment.mime_type, std::move(attachment.data), marks);
+    add_attachment(section, doc, name, unnamed, attachment.mime_type, std::move(attachment.data), marks);
   }
 }
 

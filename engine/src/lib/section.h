@@ -38,7 +38,7 @@ struct InlineImage {
 
 // A file embedded into the PDF for one message.
 struct EmbeddedFileRef {
-  std::string name;            // the display name, exactly as given to embed_file
+  std::string name;            // the file name, exactly as given to embed_file
   std::uint64_t filespec = 0;  // object number of its Filespec dictionary
 };
 

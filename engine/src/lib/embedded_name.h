@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/section.h"
+
+namespace vestrim::pdfout {
+class PdfDocument;
+}
+
+namespace vestrim::lib {
+
+// The name a file is embedded under: one file name, never a path. A PDF
+// reader takes "/" in a file specification as a path separator and saves an
+// attachment under that path, and a mail's names are the sender's to choose
+// (RFC 2183 §2.3: a receiver must not honour directory information in them).
+// Every "/" and "\" and every control character (U+0000 to U+001F, U+007F,
+// U+0080 to U+009F) becomes "_"; a name left empty, "." or ".." gives way
+// to `unnamed`, the name the message's own rules give an attachment without
+// one. All other bytes are kept as they are.
+std::string embedded_file_name(std::string_view name, std::string_view unnamed);
+
+// Embeds `data` into `doc` under the embedded file name of `name` and
+// refers the section to it. The document takes the bytes over.
+void embed_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name, std::string_view unnamed,
+                      std::string_view media_type, std::vector<std::uint8_t>&& data);
+
+}  // namespace vestrim::lib
