@@ -6,6 +6,7 @@
 
 #include "lib/embedded_name.h"
 #include "lib/render_eml.h"
+#include "msg/msg_reader.h"
 #include "pdfout/font_choice.h"
 #include "pdfout/pdf_document.h"
 
@@ -25,7 +26,7 @@ void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Sect
   std::size_t position = 0;
   for (msg::MsgAttachment& attachment : message.attachments) {
     const std::string& name = attachment.name;
-    const std::string unnamed = fmt::format("attachment-{}", ++position);
+    const std::string unnamed = msg::unnamed_attachment_name(++position);
     if (attachment.embedded) {
       attached.push_back(attachment.embedded.get());
       if (attachment.data.empty()) {

@@ -43,10 +43,6 @@ void note_data_left_out(const std::string& storage_name, MsgAttachment& attachme
       fmt::format("{}: attachment data exceeds the reader's safety limits for one file; nothing to embed", storage_name));
 }
 
-void name_by_position(std::size_t position, MsgAttachment& attachment) {
-  attachment.name = fmt::format("attachment-{}", position);
-}
-
 // The compound-file module's own text for an extraction past its limits.
 constexpr std::string_view kExtractionLimits = "CFB storage tree exceeds extraction safety limits";
 // Why an extraction is not tried once the file's walk bound is met.
@@ -205,6 +201,8 @@ std::int32_t read_attachment_properties(const cfb::CfbFile& file, const CfbPath&
 
 }  // namespace
 
+std::string unnamed_attachment_name(std::size_t position) { return fmt::format("attachment-{}", position); }
+
 MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_path, const std::string& storage_name,
                               std::uint32_t code_page, std::size_t position, std::vector<std::string>& notes) {
   MsgReadState state = MsgReadState::for_file(file);
@@ -227,7 +225,7 @@ MsgAttachment read_attachment(const cfb::CfbFile& file, const CfbPath& message_p
   } else {
     read_attachment_data(file, path, children, storage_name, method, code_page, attachment, notes, state);
   }
-  if (attachment.name.empty()) name_by_position(position, attachment);
+  if (attachment.name.empty()) attachment.name = unnamed_attachment_name(position);
   return attachment;
 }
 

@@ -32,6 +32,10 @@ MsgMessage read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& pa
 void read_message_storage(const cfb::CfbFile& file, const cfb::CfbPath& path, std::size_t header_size,
                           MsgReadState& state, MsgMessage& out);
 
+// The name of the `position`-th (from 1) attachment of a message when it
+// has none of its own: "attachment-{position}".
+std::string unnamed_attachment_name(std::size_t position);
+
 // The attachment storage `storage_name` of the message at `message_path`,
 // the `position`-th (from 1) of that message's attachments. Strings are
 // decoded through the message's code page; notes are appended to `notes`.
