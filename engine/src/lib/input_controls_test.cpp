@@ -2,8 +2,9 @@
 // name, a path, a message class or a name quoted in a note must show each
 // C0, DEL and C1 control and each line or paragraph separator as U+FFFD, so
 // that it can neither end its line, forge a line of its own (a second
-// SUMMARY line), nor reach a terminal as an escape sequence. The line breaks the engine writes itself stay, and so do the
-// names of the files on disk.
+// SUMMARY line), nor reach a terminal as an escape sequence. The line
+// breaks the engine writes itself stay, and so do the names of the files on
+// disk.
 
 #include <filesystem>
 #include <regex>
