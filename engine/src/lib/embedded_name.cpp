@@ -1,5 +1,6 @@
 #include "lib/embedded_name.h"
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "pdfout/pdf_document.h"
 
@@ -29,9 +30,14 @@ std::string embedded_file_name(std::string_view name, std::string_view unnamed) 
   return out;
 }
 
-void embed_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name, std::string_view unnamed,
-                      std::string_view media_type, std::vector<std::uint8_t>&& data) {
+std::string standalone_message_file_name(std::string_view name, std::string_view unnamed) {
   std::string file_name = embedded_file_name(name, unnamed);
+  if (!ascii_iends_with(file_name, ".msg")) file_name += ".msg";
+  return file_name;
+}
+
+void embed_attachment(Section& section, pdfout::PdfDocument& doc, std::string file_name, std::string_view media_type,
+                      std::vector<std::uint8_t>&& data) {
   const std::uint64_t filespec = doc.embed_file(file_name, media_type, std::move(data));
   section.embedded_files.push_back(EmbeddedFileRef{std::move(file_name), filespec});
 }

@@ -23,9 +23,16 @@ namespace vestrim::lib {
 // one. All other bytes are kept as they are.
 std::string embedded_file_name(std::string_view name, std::string_view unnamed);
 
-// Embeds `data` into `doc` under the embedded file name of `name` and
-// refers the section to it. The document takes the bytes over.
-void embed_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view name, std::string_view unnamed,
-                      std::string_view media_type, std::vector<std::uint8_t>&& data);
+// The embedded file name of the standalone copy of an attached Outlook
+// message: Outlook names such an attachment after its subject, so ".msg" is
+// appended unless the name already ends in it (in any letter case), and the
+// saved copy opens as what it is.
+std::string standalone_message_file_name(std::string_view name, std::string_view unnamed);
+
+// Embeds `data` into `doc` under `file_name` (an embedded file name, made by
+// one of the two functions above) and refers the section to it. The
+// document takes the bytes over.
+void embed_attachment(Section& section, pdfout::PdfDocument& doc, std::string file_name, std::string_view media_type,
+                      std::vector<std::uint8_t>&& data);
 
 }  // namespace vestrim::lib

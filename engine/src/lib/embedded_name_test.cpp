@@ -17,7 +17,7 @@
 #include "lib/engine.h"
 #include "lib/outlook_fixtures.h"
 #include "lib/render_eml.h"
-#include "lib/test_lines.h"
+#include "lib/test_embedded_files.h"
 #include "lib/test_temp_dir.h"
 #include "pdfout/pdf_document.h"
 #include "pdfout/test_support.h"
@@ -58,17 +58,6 @@ std::string message_with(const std::vector<Name>& names) {
                      percent_encoded(names[i].given), data_of(i));
   }
   return m + "--b--\n";
-}
-
-// The names `pdfdetach -list` gives for the PDF at `pdf`, sorted.
-std::vector<std::string> listed_names(const fs::path& pdf) {
-  const auto listed = run_tool("pdfdetach -enc UTF-8 -list '" + pdf.string() + "'");
-  EXPECT_EQ(listed.status, 0) << listed.output;
-  std::vector<std::string> names;
-  const std::vector<std::string> lines = testing::lines_of(listed.output);
-  for (std::size_t i = 1; i < lines.size(); ++i) names.push_back(lines[i].substr(lines[i].find(": ") + 2));
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every regular file below `root`, with its bytes.
@@ -157,7 +146,7 @@ TEST(EmbeddedName, AttachmentsAreSavedInsideTheChosenFolderUnderTheirOwnNames) {
       bytes_of[msg_embedded[2]] = "bat\n";
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(listed_names(pdf), names) << pdf;
+    EXPECT_EQ(testing::embedded_names(pdf), names) << pdf;
 
     // Saved one by one, in an empty folder deep in the tree: each file lands
     // there with its bytes, and nothing lands anywhere else.
@@ -182,6 +171,39 @@ TEST(EmbeddedName, AttachmentsAreSavedInsideTheChosenFolderUnderTheirOwnNames) {
   for (const auto& entry : files_below(root.path())) found.insert(entry.first);
   for (const auto& entry : expected) wanted.insert(entry.first);
   EXPECT_EQ(found, wanted);
+}
+
+// The standalone copy of an attached Outlook message is saved as what it
+// is, a .msg file, though Outlook names the attachment after the message's
+// subject; the list on the page keeps the name Outlook gave.
+TEST(EmbeddedName, TheStandaloneCopyOfAnAttachedMessageIsAMsgFile) {
+  if (!have_tool("pdfdetach") || !have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  const Name rows[] = {
+      {"Minutes", "Minutes.msg"},  // the subject, as Outlook sets it
+      {"REPORT.MSG", "REPORT.MSG"},
+      {"x.eml", "x.eml.msg"},
+  };
+  testing::MsgObject outlook = testing::msg_note("Attached messages", "body");
+  for (const Name& row : rows) {
+    testing::MsgObject attachment;
+    attachment.int32(0x3705, 5).text(0x3001, row.given).embed(testing::msg_note(row.given, "inner"));
+    outlook.attachment(std::move(attachment));
+  }
+  // A file that happens to be a compound file keeps its name.
+  outlook.attachment(testing::msg_file_attachment("data.bin", "application/octet-stream",
+                                                  testing::msg_file(testing::msg_note("inner", "x"))));
+  TempDir root;
+  write_file(root / "m.msg", testing::msg_file(outlook));
+  MemoryLog log;
+  ASSERT_TRUE(std::holds_alternative<RunReport>(run((root / "m.msg").string(), (root / "out").string(), log)))
+      << log.text();
+  const fs::path pdf = fs::directory_iterator(root / "out")->path();
+  EXPECT_EQ(testing::embedded_names(pdf),
+            (std::vector<std::string>{"Minutes.msg", "REPORT.MSG", "data.bin", "x.eml.msg"}));
+  const std::string page = run_tool("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output;
+  for (const Name& row : rows) {
+    EXPECT_NE(page.find("\u2022 " + row.given + " (application/vnd.ms-outlook, "), std::string::npos) << row.given;
+  }
 }
 
 }  // namespace

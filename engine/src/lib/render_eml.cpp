@@ -78,7 +78,7 @@ void add_attachment(Section& section, pdfout::PdfDocument& doc, std::string_view
           name));
     }
   }
-  embed_attachment(section, doc, name, unnamed, media_type, std::move(data));
+  embed_attachment(section, doc, embedded_file_name(name, unnamed), media_type, std::move(data));
   section.attachment_lines.push_back(fmt::format("{} ({}, {} bytes){}", name, media_type, size, marks));
 }
 
@@ -99,6 +99,9 @@ Section render_eml(std::span<const std::uint8_t> message, pdfout::PdfDocument& d
   if (body != nullptr) {
     std::string text = decode_body(*body, section.notes);
     if (body->content_type == "text/plain") {
+      // The part keeps its own line breaks; the page does not show those at
+      // its end.
+      while (text.ends_with('\n') || text.ends_with('\r')) text.pop_back();
       section.body = std::move(text);
       section.body_source = kSourcePlain;
     } else {

@@ -37,7 +37,8 @@ void render_attachments(msg::MsgMessage& message, pdfout::PdfDocument& doc, Sect
       section.attachment_lines.push_back(
           fmt::format("{} ({}, {} bytes; standalone extracted .msg — rendered as the next section too)", name,
                       attachment.mime_type, attachment.data.size()));
-      embed_attachment(section, doc, name, unnamed, attachment.mime_type, std::move(attachment.data));
+      embed_attachment(section, doc, standalone_message_file_name(name, unnamed), attachment.mime_type,
+                       std::move(attachment.data));
       continue;
     }
     if (attachment.data.empty() && attachment.stopped_at_limits) {

@@ -115,6 +115,23 @@ std::string_view skip_delimiter_line_end(std::string_view piece) {
   return piece;
 }
 
+// Whether a multipart's lines end in CR LF, as its first delimiter line
+// shows, or in a lone LF, as in a file stored with Unix line ends.
+bool lines_end_in_crlf(std::string_view body, std::size_t after_first_delimiter) {
+  const std::size_t lf = body.find('\n', after_first_delimiter);
+  return lf == std::string_view::npos || (lf > after_first_delimiter && body[lf - 1] == '\r');
+}
+
+// The line break in front of a delimiter line belongs to the delimiter
+// (RFC 2046 §5.1.1): a piece that the next delimiter line ends gives up that
+// one line break, and nothing more, so every part keeps its own bytes. In a
+// body of LF lines a CR before that LF is the part's.
+std::string_view drop_break_before_delimiter(std::string_view piece, bool crlf) {
+  if (crlf && piece.ends_with("\r\n")) piece.remove_suffix(2);
+  else if (piece.ends_with('\n')) piece.remove_suffix(1);
+  return piece;
+}
+
 void walk_multipart(std::string_view content_type, std::string_view media_type, Bytes body, EntityPlace place,
                     WalkState& state) {
   if (place.depth >= kMaxMultipartDepth) {
@@ -138,13 +155,16 @@ void walk_multipart(std::string_view content_type, std::string_view media_type, 
     }
     return;
   }
+  const bool crlf = lines_end_in_crlf(text, lines.front() + delimiter.size());
   const EntityPlace inner{place.depth + 1, place.in_alternative || media_type == "multipart/alternative"};
   for (std::size_t k = 0; k < lines.size() && !state.full; ++k) {
     const std::size_t start = lines[k] + delimiter.size();
     std::string_view piece;
     if (k + 1 < lines.size()) {
-      piece = text.substr(start, lines[k + 1] - start);
+      piece = drop_break_before_delimiter(text.substr(start, lines[k + 1] - start), crlf);
     } else {
+      // No delimiter follows: the piece runs to the end of the body as it
+      // stands.
       piece = text.substr(start);
       // The close delimiter ends the body; the epilogue after it is not read.
       if (piece.starts_with("--")) break;
@@ -171,11 +191,8 @@ MimePart leaf_part(std::string media_type, std::string_view content_type, std::s
   } else if (encoding == "base64") {
     part.data = decode_base64(body);
   } else {
-    // 7bit, 8bit, binary and unknown encodings: the body as it stands, without
-    // the line breaks at its end.
-    std::size_t end = body.size();
-    while (end > 0 && (body[end - 1] == '\r' || body[end - 1] == '\n')) --end;
-    part.data = copy_of(body.first(end));
+    // 7bit, 8bit, binary and unknown encodings: the body as it stands.
+    part.data = copy_of(body);
   }
   part.charset = header_param(content_type, "charset");
   if (part.charset) *part.charset = ascii_lower(*part.charset);

@@ -39,15 +39,15 @@ constexpr std::string_view kNoDelimiterNote = "multipart body without its bounda
 
 TEST(ParseMessage, Structures) {
   const WalkCase cases[] = {
-      {"no content type: text/plain, line breaks at the end removed",
-       "Subject: x\r\n\r\nHello\r\n\r\n", {"text/plain [Hello]"}},
-      {"body of only line breaks becomes empty", "A: b\n\n\r\n\n", {"text/plain []"}},
+      {"no content type: text/plain, the body as it stands",
+       "Subject: x\r\n\r\nHello\r\n\r\n", {"text/plain [Hello\r\n\r\n]"}},
+      {"body of only line breaks", "A: b\n\n\r\n\n", {"text/plain [\r\n\n]"}},
       {"no blank line: empty body", "Subject: x", {"text/plain []"}},
       {"upper-case BASE64", "Content-Transfer-Encoding: BASE64\n\nSGk=\r\n", {"text/plain [Hi]"}},
       {"base64 with CR LF, '=' and a partial group",
        "Content-Transfer-Encoding: base64\n\nSGVs\r\nbG8=\r\n", {"text/plain [Hello]"}},
       {"x-uuencode read as identity", "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n`\nend\n",
-       {"text/plain [begin 644 a\n`\nend]"}},
+       {"text/plain [begin 644 a\n`\nend\n]"}},
       {"quoted-printable body not trimmed", "Content-Transfer-Encoding: Quoted-Printable\n\na=3Db\r\n",
        {"text/plain [a=b\r\n]"}},
       {"media type and charset lower-cased", "Content-Type: TEXT/HTML; Charset=\"UTF-8\"\n\n<p>x",
@@ -62,7 +62,8 @@ TEST(ParseMessage, Structures) {
        "--abc\nA: 1\n\ntwo\n--abc--\nepilogue\n--not\n",
        {"text/plain [one]", "text/plain [two]"}},
       {"missing close delimiter: last part runs to the end",
-       "Content-Type: multipart/mixed; boundary=abc\n\n--abc\nA: 1\n\none\n--abc\nA: 1\n\ntwo\n", {"text/plain [one]", "text/plain [two]"}},
+       "Content-Type: multipart/mixed; boundary=abc\n\n--abc\nA: 1\n\none\n--abc\nA: 1\n\ntwo\n",
+       {"text/plain [one]", "text/plain [two\n]"}},
       {"delimiter at the very end adds an empty part",
        "Content-Type: multipart/mixed; boundary=abc\n\n--abc\nA: 1\n\none\n--abc", {"text/plain [one]", "text/plain []"}},
       {"one byte after the last delimiter is a piece",
@@ -124,7 +125,7 @@ TEST(ParseMessage, Structures) {
       {"message/rfc822 kept whole, its Content-ID dropped",
        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: Message/RFC822\nContent-ID: <m>\n"
        "Content-Transfer-Encoding: base64\n\nSubject: inner\n\nhi\n\n--b--",
-       {"message/rfc822 [Subject: inner\n\nhi\n\n] name=attached-message.eml disposition=attachment"}},
+       {"message/rfc822 [Subject: inner\n\nhi\n] name=attached-message.eml disposition=attachment"}},
       {"top-level message/rfc822", "Content-Type: message/rfc822\n\nA: b\n", {"message/rfc822 [A: b\n] name=attached-message.eml disposition=attachment"}},
   };
   for (const WalkCase& c : cases) {
@@ -192,7 +193,7 @@ TEST(ParseMessage, MarksPartsInsideAlternatives) {
       "--m--\n";
   EXPECT_EQ(describe(parse_message(bytes_of(message))),
             (std::vector<std::string>{"text/plain [plain] alternative", "text/html [<p>html] alternative",
-                                      "text/plain [second]", "text/plain [no boundary\n]"}));
+                                      "text/plain [second]", "text/plain [no boundary]"}));
 }
 
 // A body of nothing but delimiter lines: one part per line up to the cap,

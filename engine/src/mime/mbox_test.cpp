@@ -17,7 +17,12 @@ TEST(SplitMbox, Separators) {
   const MboxCase cases[] = {
       {"empty input", "", {}},
       {"two messages", "From a\nX: 1\n\nbody\nFrom b\nX: 2\n\nbody2\n", {"X: 1\n\nbody\n", "X: 2\n\nbody2\n"}},
-      {"a body line starting with 'From ' separates", "From a\nX: 1\n\nFrom here on, ...\nmore\n", {"X: 1\n\n", "more\n"}},
+      {"a body line starting with 'From ' separates", "From a\nX: 1\n\nFrom here on, ...\nmore\n",
+       {"X: 1\n", "more\n"}},
+      {"the empty line before a separator and at the end is the mailbox's",
+       "From a\nX: 1\n\nbody\n\nFrom b\nY\n\n\n", {"X: 1\n\nbody\n", "Y\n\n"}},
+      {"CR LF: the mailbox's empty line", "From a\r\nX\r\n\r\nFrom b\r\n\r\n", {"X\r\n", ""}},
+      {"a last line of text is kept, with or without its break", "From a\nb\n\nc\nFrom b\nd", {"b\n\nc\n", "d"}},
       {"junk before the first separator dropped", "junk\nFrom a\nmsg", {"msg"}},
       {"separator as last line gives an empty message", "From a\nm\nFrom z\n", {"m\n", ""}},
       {"separator without LF at the end", "From a\nm\nFrom z", {"m\n", ""}},
