@@ -79,10 +79,10 @@ std::string message(bool crlf) {
       "From: Ann <ann@example.org>\nSubject: bytes\nContent-Type: multipart/mixed; boundary=b\n\n"
       "--b\nContent-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nsee attached\n\n");
   for (const Attachment& a : attachments()) {
-    std::string headers = fmt::format("\n--b\nContent-Type: {}\n", a.type);
+    std::string headers = fmt::format("--b\nContent-Type: {}\n", a.type);
     if (!a.encoding.empty()) headers += fmt::format("Content-Transfer-Encoding: {}\n", a.encoding);
     if (a.type != "message/rfc822") headers += fmt::format("Content-Disposition: attachment; filename={}\n", a.name);
-    m += fmt::format("{}{}{}", eol, text(headers.substr(1) + "\n"), text(a.body));
+    m += fmt::format("{}{}{}", eol, text(headers + "\n"), text(a.body));
   }
   return m + fmt::format("{}--b--{}", eol, eol);
 }
