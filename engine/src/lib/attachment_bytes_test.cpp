@@ -1,7 +1,8 @@
 // A PDF hands every attachment back as the sender wrote it. The line break
 // in front of a delimiter line belongs to the delimiter (RFC 2046 §5.1.1);
 // every other byte of a part is the part's, whatever its transfer encoding,
-// in files stored with CR LF and with LF line ends alike.
+// in files stored with CR LF and with LF line ends alike, and also when no
+// blank line stands between a part's headers and its body.
 
 #include <filesystem>
 #include <map>
@@ -34,6 +35,7 @@ struct Attachment {
   std::string encoding;  // Content-Transfer-Encoding; empty: no such header
   std::string body;      // as written, up to the delimiter's line break
   std::string bytes;     // the file the sender attached
+  bool blank_line = true;  // between the part's headers and its body
 };
 
 // Written with LF line ends; `with_crlf` gives the CR LF form.
@@ -56,6 +58,8 @@ const std::vector<Attachment>& attachments() {
       {"base64-one-break.txt", "text/plain", "base64", "SGkNCg==", "Hi\r\n"},
       {"base64-two-breaks.txt", "text/plain", "base64", "SGkNCg0K", "Hi\r\n\r\n"},
       {"attached-message.eml", "message/rfc822", "", "Subject: inner\n\nhello\n", "Subject: inner\n\nhello\n"},
+      {"no-blank-line.zip", "application/x-zip-compressed", "base64", "UEsDBHppcCBk\nYXRhAP8NCg==\n",
+       std::string("PK\x03\x04zip data\x00\xFF\r\n", 16), false},
   };
   return all;
 }
@@ -82,7 +86,8 @@ std::string message(bool crlf) {
     std::string headers = fmt::format("--b\nContent-Type: {}\n", a.type);
     if (!a.encoding.empty()) headers += fmt::format("Content-Transfer-Encoding: {}\n", a.encoding);
     if (a.type != "message/rfc822") headers += fmt::format("Content-Disposition: attachment; filename={}\n", a.name);
-    m += fmt::format("{}{}{}", eol, text(headers + "\n"), text(a.body));
+    if (a.blank_line) headers += "\n";
+    m += fmt::format("{}{}{}", eol, text(headers), text(a.body));
   }
   return m + fmt::format("{}--b--{}", eol, eol);
 }

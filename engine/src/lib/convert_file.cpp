@@ -85,9 +85,9 @@ std::optional<RunError> convert_file(const std::filesystem::path& path, FileTall
     case MailFormat::Outlook:
       return convert_outlook(*data, display_name, tally, log, target);
     case MailFormat::Mailbox:
-      return convert_messages(*data, display_name, true, tally, log, target);
+      return convert_messages(without_byte_order_mark(*data), display_name, true, tally, log, target);
     case MailFormat::Message:
-      return convert_messages(*data, display_name, false, tally, log, target);
+      return convert_messages(without_byte_order_mark(*data), display_name, false, tally, log, target);
   }
   return std::nullopt;
 }

@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "lib/engine.h"
 #include "lib/input_list.h"
 #include "lib/mail_format.h"
 #include "lib/read_file.h"
@@ -35,6 +38,8 @@ TEST(DetectFormat, FirstMatchingRuleDecides) {
       {"mailbox", "From a@b Mon\nX: y\n", "box.mbox", MailFormat::Mailbox},
       {"mailbox named in upper case", "From a@b\n", "BOX.MBOX", MailFormat::Mailbox},
       {"the name .mbox alone", "From a@b\n", ".mbox", MailFormat::Mailbox},
+      {"mailbox after a byte order mark", "\xEF\xBB\xBF" "From a@b\n", "x.mbox", MailFormat::Mailbox},
+      {"byte order mark, then no From line", "\xEF\xBB\xBF" "Subject: x\n", "x.mbox", MailFormat::Message},
       {"From line in a .eml", "From a@b\nX: y\n", "x.eml", MailFormat::Message},
       {".mbox without a From line", "Subject: x\n\nbody", "x.mbox", MailFormat::Message},
       {"lower-case from", "from a@b\n", "x.mbox", MailFormat::Message},
@@ -44,6 +49,30 @@ TEST(DetectFormat, FirstMatchingRuleDecides) {
   for (const auto& row : rows) {
     EXPECT_EQ(detect_format(as_bytes(row.data), row.name), row.expected) << row.what;
   }
+}
+
+// Some Windows editors and export tools begin a file with a UTF-8 byte order
+// mark. It is not part of the mail: the first header and the mailbox's first
+// separator line come after it.
+TEST(ByteOrderMark, AMessageAndAMailboxThatBeginWithOneAreReadWhole) {
+  TempDir root;
+  const std::string mark = "\xEF\xBB\xBF";
+  std::filesystem::create_directory(root / "in");
+  write_file(root / "in" / "one.eml", mark + "From: Ann <ann@example.org>\r\nSubject: hello\r\n\r\nbody\r\n");
+  write_file(root / "in" / "box.mbox", mark +
+                                          "From ann@example.org Mon Mar  2 10:00:00 2020\n"
+                                          "From: Bob <bob@example.org>\nSubject: first\n\none\n\n"
+                                          "From bob@example.org Mon Mar  2 11:00:00 2020\n"
+                                          "From: Cy <cy@example.org>\nSubject: second\n\ntwo\n");
+  MemoryLog log;
+  ASSERT_TRUE(std::holds_alternative<RunReport>(run((root / "in").string(), (root / "out").string(), log)))
+      << log.text();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "out")) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Ann - hello -.pdf", "Bob - first -.pdf", "Cy - second -.pdf"}))
+      << log.text();
 }
 
 TEST(IsMailFile, ExtensionAfterLastDotAnyCase) {

@@ -15,10 +15,17 @@ bool starts_with(std::span<const std::uint8_t> data, std::span<const std::uint8_
 
 }  // namespace
 
+std::span<const std::uint8_t> without_byte_order_mark(std::span<const std::uint8_t> data) {
+  static constexpr std::array<std::uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
+  return starts_with(data, kByteOrderMark) ? data.subspan(kByteOrderMark.size()) : data;
+}
+
 MailFormat detect_format(std::span<const std::uint8_t> data, std::string_view display_name) {
   if (starts_with(data, cfb::kSignature)) return MailFormat::Outlook;
   static constexpr std::array<std::uint8_t, 5> kFromLine = {'F', 'r', 'o', 'm', ' '};
-  if (starts_with(data, kFromLine) && ascii_iends_with(display_name, ".mbox")) return MailFormat::Mailbox;
+  if (starts_with(without_byte_order_mark(data), kFromLine) && ascii_iends_with(display_name, ".mbox")) {
+    return MailFormat::Mailbox;
+  }
   return MailFormat::Message;
 }
 

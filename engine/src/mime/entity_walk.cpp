@@ -106,13 +106,14 @@ void add_raw_body(Bytes body, EntityPlace place, std::string_view note, WalkStat
   add_part(std::move(part), state);
 }
 
-// The line break that ends a delimiter line: CR LF or LF. Only that one is
-// skipped, so that a part without headers (RFC 2046 §5.1.1) keeps the blank
+// The rest of a delimiter line, up to and with its line break: transport
+// padding, the "--" of a close delimiter, or anything else written there
+// belongs to the delimiter line, not to the part. The part begins on the
+// next line, so a part without headers (RFC 2046 §5.1.1) keeps the blank
 // line that ends its empty header block.
-std::string_view skip_delimiter_line_end(std::string_view piece) {
-  if (piece.starts_with("\r\n")) piece.remove_prefix(2);
-  else if (piece.starts_with('\n')) piece.remove_prefix(1);
-  return piece;
+std::string_view skip_rest_of_delimiter_line(std::string_view piece) {
+  const std::size_t lf = piece.find('\n');
+  return lf == std::string_view::npos ? std::string_view() : piece.substr(lf + 1);
 }
 
 // Whether a multipart's lines end in CR LF, as its first delimiter line
@@ -169,7 +170,7 @@ void walk_multipart(std::string_view content_type, std::string_view media_type, 
       // The close delimiter ends the body; the epilogue after it is not read.
       if (piece.starts_with("--")) break;
     }
-    piece = skip_delimiter_line_end(piece);
+    piece = skip_rest_of_delimiter_line(piece);
     const HeaderBlock block = parse_headers(Bytes(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     std::optional<std::string> content_id;
     if (const auto it = block.headers.find("content-id"); it != block.headers.end()) {

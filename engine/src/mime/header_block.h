@@ -16,8 +16,10 @@ using HeaderMap = std::map<std::string, std::string, std::less<>>;
 // A header block and the body after it.
 struct HeaderBlock {
   HeaderMap headers;
-  // The bytes after the blank line that ends the header block: a view into
-  // the input, empty when the input has no blank line.
+  // The bytes after the header block, a view into the input: what follows
+  // the blank line that ends the block or, when lines without ':' end the
+  // block, those lines and everything after them. Empty when every line
+  // up to the end of the input is a header line.
   std::span<const std::uint8_t> body;
 };
 

@@ -20,7 +20,7 @@ TEST(ParseHeaders, Blocks) {
   const HeaderCase cases[] = {
       {"empty input", "", {}, ""},
       {"folded value", "Subject: Hello\r\n world\r\n\r\nBody", {{"subject", "Hello world"}}, "Body"},
-      {"name trimmed and lower-cased", "SUBJECT : x\nX-Note\n\nb", {{"subject", "x"}}, "b"},
+      {"name trimmed and lower-cased", "SUBJECT : x\n\nb", {{"subject", "x"}}, "b"},
       {"no blank line: all headers, empty body", "A: 1\nB: 2\n", {{"a", "1"}, {"b", "2"}}, ""},
       {"no blank line, last line without LF", "A: 1\nB: 2", {{"a", "1"}, {"b", "2"}}, ""},
       {"first line empty", "\r\nA: 1\n", {}, "A: 1\n"},
@@ -29,13 +29,27 @@ TEST(ParseHeaders, Blocks) {
       {"inner CR is text", "A: x\ry\n\n", {{"a", "x\ry"}}, ""},
       {"continuation of blanks leaves one space", "A: x\n \t \nB: y\n\n", {{"a", "x "}, {"b", "y"}}, ""},
       {"continuation without a header is ignored", " lost\nA: x\n\n", {{"a", "x"}}, ""},
-      {"line without colon keeps the current header", "A: x\nnoise\n y\n\n", {{"a", "x y"}}, ""},
+      {"line without colon keeps the current header", "A: x\nnoise\n y\nB: z\n\n", {{"a", "x y"}, {"b", "z"}}, ""},
       {"continuation trims spaces and tabs only", "A: x\n\t y \t\r\n\n", {{"a", "x y"}}, ""},
       {"empty name", ": v\n\n", {{"", "v"}}, ""},
       {"value keeps inner colons", "Date: 10:20:30\n\n", {{"date", "10:20:30"}}, ""},
       {"invalid UTF-8 becomes U+FFFD", "N\xFF: v\xC3\n\n", {{"n\uFFFD", "v\uFFFD"}}, ""},
       {"encoded words decoded after unfolding", "Subject: =?utf-8?Q?a?=\n =?utf-8?Q?b?=\n\n", {{"subject", "ab"}}, ""},
-      {"blank line with spaces is a continuation", "A: x\n \nbody\n", {{"a", "x "}}, ""},
+      {"blank line with spaces is a continuation", "A: x\n \nB: y\n\n", {{"a", "x "}, {"b", "y"}}, ""},
+      // Lines without ':' that no header line follows end the block: they are
+      // the start of the body, so text written without a blank line is kept.
+      {"line without ':' between headers", "From: a\nX-Note\nSubject: s\n\nBody", {{"from", "a"}, {"subject", "s"}},
+       "Body"},
+      {"lines without ':' at the end", "Subject: s\nHello\nworld\n", {{"subject", "s"}}, "Hello\nworld\n"},
+      {"CR LF, then a blank line and more", "Subject: s\r\nHello\r\n\r\nmore\r\n", {{"subject", "s"}},
+       "Hello\r\n\r\nmore\r\n"},
+      {"continuation line after the text is body", "A: x\nHello\n world\n\nmore", {{"a", "x"}},
+       "Hello\n world\n\nmore"},
+      {"no header at all", "Hello\r\nworld", {}, "Hello\r\nworld"},
+      {"indented text without a header", " Hello\nworld\n", {}, " Hello\nworld\n"},
+      {"a line of blanks before the blank line is not text", " \t\n\nHello", {}, "Hello"},
+      {"base64 right after the headers", "Content-Type: a/b\r\nQUJD\r\nREVG\r\n", {{"content-type", "a/b"}},
+       "QUJD\r\nREVG\r\n"},
   };
   for (const HeaderCase& c : cases) {
     const HeaderBlock block = parse_headers(bytes_of(c.input));
