@@ -15,7 +15,13 @@ if [ -z "${VESTRIM_IN_DBUS_SESSION:-}" ]; then
 fi
 fifo="$XDG_RUNTIME_DIR/display"
 mkfifo "$fifo"
-Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp 4>"$fifo" 2>/dev/null &
+# -noreset: by default the X server resets once its last client has gone,
+# and a client that is still connecting then (the next program a test
+# starts while the last one ends) is dropped: "cannot open a display".
+# The server's own output is kept for the tests to show when a program
+# could not use the display.
+export VESTRIM_X_LOG="$XDG_RUNTIME_DIR/xvfb.log"
+Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$fifo" 2>"$VESTRIM_X_LOG" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
 read -r display <"$fifo"
