@@ -29,6 +29,12 @@ struct Shell {
   std::unique_ptr<DialogBackend> dialogs;
   BridgeTarget bridge;
   bool automation = false;
+  // Held until the main loop has stopped, not only by the view: the context
+  // owns a WebDriver session's automation state. Ended with the view, it
+  // would free the session's channel while WebKit's answer to the driver's
+  // "close the window" still waits on the main loop, and that answer would
+  // then be sent through freed memory.
+  WebKitWebContext* web_context = nullptr;
   WebKitWebView* view = nullptr;
 };
 
@@ -67,6 +73,7 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name) {
 WebKitWebView* make_view(Shell& shell) {
   // Ephemeral: the page keeps no cache, cookies or storage between runs.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  shell.web_context = context;
   register_page_scheme(context, shell.policy);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_bridge(content, &shell.bridge);
@@ -77,7 +84,6 @@ WebKitWebView* make_view(Shell& shell) {
                                             content, "is-controlled-by-automation", shell.automation, nullptr));
   shell.view = view;
   g_object_unref(content);
-  g_object_unref(context);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -175,6 +181,7 @@ int run_window_app(std::span<const std::string> args) {
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), shell.get());
   const int status = g_application_run(G_APPLICATION(app), 0, nullptr);
   g_object_unref(app);
+  if (shell->web_context != nullptr) g_object_unref(shell->web_context);
   if (status != 0) {
     report_failure(fmt::format("the application ended with status {}", status));
     return kShellFailureStatus;
