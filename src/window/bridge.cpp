@@ -13,52 +13,86 @@
 #include "window/opener.h"
 
 namespace vestrim::window {
-namespace {
 
 // The one answer of a page call. Answers at most once; a second answer, or
-// one after the page went away, is dropped.
+// one after the call was dropped, is dropped.
+//
+// An answer's values live in the script context WebKit reads the page's
+// messages into, which WebKit lets go of once it has been idle for a while.
+// A call that runs longer, a large combination say, keeps the context for its
+// answer. A call whose page has gone lets go of it when the page goes (drop),
+// so that an answer coming later neither builds values for no page nor is
+// what ends the context.
 class PageReply {
  public:
   PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~PageReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
+  ~PageReply() { release(); }
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
 
-  JSCContext* context() const { return context_; }
+  void drop() {
+    // Settled with an error, which needs no script context; left unanswered,
+    // WebKit would make a context to answer a page that is not there.
+    error("the window has closed");
+    release();
+  }
 
-  void value(JSCValue* value) {
-    if (!answered_) webkit_script_message_reply_return_value(reply_, value);
-    answered_ = true;
-    g_object_unref(value);
+  void null() {
+    if (open()) give(jsc_value_new_null(context_));
+  }
+  void string(const std::string& text) {
+    if (open()) give(jsc_value_new_string(context_, text.c_str()));
+  }
+  void strings(const std::vector<std::string>& texts) {
+    if (!open()) return;
+    std::vector<const char*> strv;
+    for (const auto& text : texts) strv.push_back(text.c_str());
+    strv.push_back(nullptr);
+    give(jsc_value_new_array_from_strv(context_, strv.data()));
   }
   void json(const std::string& text) {
+    if (!open()) return;
     if (JSCValue* parsed = jsc_value_new_from_json(context_, text.c_str())) {
-      value(parsed);
+      give(parsed);
     } else {
       error("the command answered with malformed JSON");
     }
   }
   void error(const std::string& text) {
-    if (!answered_) webkit_script_message_reply_return_error_message(reply_, text.c_str());
+    if (!open()) return;
+    webkit_script_message_reply_return_error_message(reply_, text.c_str());
     answered_ = true;
   }
   void status(const Status& status) {
     if (status) {
-      value(jsc_value_new_null(context_));
+      null();
     } else {
       error(status.error());
     }
   }
 
  private:
+  bool open() const { return reply_ != nullptr && !answered_; }
+  void release() {
+    if (reply_ == nullptr) return;
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+  void give(JSCValue* value) {
+    webkit_script_message_reply_return_value(reply_, value);
+    answered_ = true;
+    g_object_unref(value);
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   bool answered_ = false;
 };
+
+namespace {
 
 using Reply = std::shared_ptr<PageReply>;
 
@@ -134,16 +168,12 @@ DialogRequest dialog_request(DialogKind kind, JSCValue* args) {
 }
 
 void answer_dialog(const Reply& reply, DialogKind kind, bool multiple, std::optional<std::vector<std::string>> paths) {
-  JSCContext* context = reply->context();
   if (!paths || paths->empty() || kind == DialogKind::Message) {
-    reply->value(jsc_value_new_null(context));
+    reply->null();
   } else if (multiple) {
-    std::vector<const char*> strv;
-    for (const auto& path : *paths) strv.push_back(path.c_str());
-    strv.push_back(nullptr);
-    reply->value(jsc_value_new_array_from_strv(context, strv.data()));
+    reply->strings(*paths);
   } else {
-    reply->value(jsc_value_new_string(context, paths->front().c_str()));
+    reply->string(paths->front());
   }
 }
 
@@ -202,6 +232,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
                     gpointer data) {
   auto* target = static_cast<BridgeTarget*>(data);
   auto reply = std::make_shared<PageReply>(webkit_reply, jsc_value_get_context(message));
+  std::erase_if(target->calls, [](const std::weak_ptr<PageReply>& call) { return call.expired(); });
+  target->calls.push_back(reply);
   const auto cmd = string_property(message, "cmd");
   if (!cmd || cmd->empty()) {
     reply->error("the bridge takes {cmd, args} with cmd a text");
@@ -231,6 +263,13 @@ void install_bridge(WebKitUserContentManager* manager, BridgeTarget* target) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), target);
+}
+
+void drop_unanswered_calls(BridgeTarget* target) {
+  for (const auto& call : target->calls) {
+    if (const Reply reply = call.lock()) reply->drop();
+  }
+  target->calls.clear();
 }
 
 }  // namespace vestrim::window

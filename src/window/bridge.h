@@ -8,7 +8,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "window/app_config.h"
 #include "window/dialogs.h"
@@ -17,14 +19,22 @@ namespace vestrim::window {
 
 inline constexpr char kBridgeHandler[] = "vestrim";
 
+class PageReply;
+
 // What the bridge needs of the window it serves; outlives the view.
 struct BridgeTarget {
   const AppConfig* config = nullptr;
   std::string window_label;
   GtkWindow* window = nullptr;
   DialogBackend* dialogs = nullptr;
+  // The page's calls, for as long as they may still be answered.
+  std::vector<std::weak_ptr<PageReply>> calls;
 };
 
 void install_bridge(WebKitUserContentManager* manager, BridgeTarget* target);
+
+// Lets go of every call not answered yet: the window, and the page that made
+// them, have gone. A command that ends later answers nothing.
+void drop_unanswered_calls(BridgeTarget* target);
 
 }  // namespace vestrim::window

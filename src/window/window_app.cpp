@@ -111,7 +111,9 @@ void on_activate(GtkApplication* app, gpointer data) {
   set_window_icon(gtk_window, shell.config.identity.identifier);
   shell.bridge.window = gtk_window;
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer state) {
-                     static_cast<Shell*>(state)->bridge.window = nullptr;
+                     BridgeTarget& bridge = static_cast<Shell*>(state)->bridge;
+                     bridge.window = nullptr;
+                     drop_unanswered_calls(&bridge);
                    }),
                    &shell);
 
