@@ -3,6 +3,7 @@ import base64
 import json
 import socket
 import subprocess
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -19,6 +20,22 @@ class WebDriverError(Exception):
     pass
 
 
+class BrowserEnded(WebDriverError):
+    """The browser ended before its session started."""
+
+
+def wait_until(condition, what: str, timeout: float = HUNG):
+    """Waits for the condition to hold, as long as a hung program is given; returns its value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
 def free_port() -> int:
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -29,6 +46,9 @@ class Driver:
     """One WebKitWebDriver process; sessions start the program under test."""
 
     def __init__(self):
+        self.launch()
+
+    def launch(self):
         self.port = free_port()
         self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
                                         stderr=None)
@@ -54,15 +74,40 @@ class Driver:
             detail = error.read().decode(errors="replace")
             raise WebDriverError(f"{method} {path}: {error.code} {detail}") from None
 
-    def session(self, binary: str, args: list[str]) -> "Session":
+    def session(self, binary: str, args: list[str], ended=lambda: False) -> "Session":
+        """Starts the browser and a session on it. `ended` tells whether the browser has ended.
+
+        WebKitWebDriver never notices a browser that ends before its session
+        starts, and the request would wait for it as long as it is given. So
+        the request runs on a thread of its own and is given up once the
+        browser has ended; the driver is then started again for the sessions
+        to come, which also ends the request.
+        """
         # The driver's own limits for a script and a page load (30 s and 300 s
         # by default) are raised to the same bound, so that they too only end
         # a hung program, and end it before this client gives up on a request.
         limits = {"script": HUNG * 1000, "pageLoad": HUNG * 1000}
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args},
                                                  "timeouts": limits}}}
-        value = self.request("POST", "/session", caps)
-        return Session(self, value["sessionId"])
+        outcome = {}
+
+        def start():
+            try:
+                outcome["value"] = self.request("POST", "/session", caps)
+            except Exception as error:  # noqa: BLE001 (handed to the caller)
+                outcome["error"] = error
+
+        request = threading.Thread(target=start, daemon=True)
+        request.start()
+        while request.is_alive():
+            if ended():
+                self.close()
+                self.launch()
+                raise BrowserEnded("the browser ended before its session started")
+            request.join(0.05)
+        if "error" in outcome:
+            raise outcome["error"]
+        return Session(self, outcome["value"]["sessionId"])
 
     def close(self):
         self.process.terminate()
@@ -129,14 +174,7 @@ class Session:
         return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
 
     def wait_for(self, condition, timeout: float = HUNG, what: str = "condition"):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            time.sleep(0.05)
+        return wait_until(condition, what, timeout)
 
     def screenshot(self, path: str):
         with open(path, "wb") as f:

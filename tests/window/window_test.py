@@ -4,15 +4,20 @@ through its page by WebKitWebDriver, its dialogs answered by the scripted
 backend (or, in the smoke tests, by xdotool on GTK's own dialog).
 
 Run under Xvfb inside dbus-run-session (CTest does); the programs come from
-VESTRIM_UNDER_TEST, VESTRIM_RELEASE and VESTRIM_FILE_MANAGER_STAND_IN.
+VESTRIM_UNDER_TEST, VESTRIM_RELEASE and VESTRIM_FILE_MANAGER_STAND_IN. Every
+test fails when its program dies of a signal, ends with a failure status or
+writes a sanitizer report, whenever that happens.
 """
 import base64
+import contextlib
 import http.server
 import json
 import os
 import pathlib
+import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,12 +26,14 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from webdriver import HUNG, Driver, WebDriverError  # noqa: E402
+from webdriver import HUNG, BrowserEnded, Driver, WebDriverError, wait_until  # noqa: E402
 
 UNDER_TEST = os.environ.get("VESTRIM_UNDER_TEST", "build/src/vestrim_under_test")
 RELEASE = os.environ.get("VESTRIM_RELEASE", "build/vestrim")
 FILE_MANAGER = os.environ.get("VESTRIM_FILE_MANAGER_STAND_IN", "build/tests/window/file_manager_stand_in")
 SCREENSHOTS = os.environ.get("VESTRIM_SCREENSHOTS")  # a folder to keep screenshots in, when set
+X_LOG = os.environ.get("VESTRIM_X_LOG")  # the X server's output, kept by in_x_session.sh
+WATCH = str(pathlib.Path(__file__).resolve().parent / "watch_program.py")
 
 PAGE = "vestrim://app/index.html"
 
@@ -62,6 +69,46 @@ def writing_into(pid: int, folder: pathlib.Path) -> bool:
     return False
 
 
+# The first line of a report of AddressSanitizer, LeakSanitizer or
+# UndefinedBehaviorSanitizer.
+SANITIZER_REPORT = re.compile(r"ERROR: \w+Sanitizer|runtime error: |SUMMARY: \w+Sanitizer")
+
+
+class ProgramRun:
+    """One run of the program under test, as watch_program.py records it."""
+
+    def __init__(self, folder: pathlib.Path):
+        self.folder = folder
+        folder.mkdir()
+
+    def _read(self, name: str):
+        try:
+            return (self.folder / name).read_text(errors="replace")
+        except FileNotFoundError:
+            return None
+
+    def pid(self) -> int:
+        return int(wait_until(lambda: self._read("pid"), "the program to start"))
+
+    def status(self):
+        """"exit N" or "signal N" once the program has ended, else None."""
+        return self._read("status")
+
+    def errors(self) -> str:
+        return self._read("stderr") or ""
+
+    def ended_well(self) -> bool:
+        return self.status() == "exit 0" and not SANITIZER_REPORT.search(self.errors())
+
+    def ending(self) -> str:
+        """How the ended program ended, and its error output."""
+        status = self.status()
+        if status.startswith("signal "):
+            number = int(status.split()[1])
+            status = f"killed by signal {number} ({signal.Signals(number).name})"
+        return f"{status}; its error output:\n{self.errors()}"
+
+
 class WindowTest(unittest.TestCase):
     """One program per test, with a temporary home and a scripted dialog."""
 
@@ -90,11 +137,16 @@ class WindowTest(unittest.TestCase):
         self.answers = []
         self.write_answers()
         self.session = None
+        self.program = None
 
     def tearDown(self):
-        if self.session is not None:
-            self.session.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        try:
+            if self.session is not None:
+                self.session.close()
+            if self.program is not None:
+                self.check_program()
+        finally:
+            shutil.rmtree(self.dir, ignore_errors=True)
 
     # -- helpers ---------------------------------------------------------------
 
@@ -102,19 +154,36 @@ class WindowTest(unittest.TestCase):
         args = ["--automation"]
         if scripted:
             args += [f"--dialog-script={self.script}", f"--dialog-log={self.dialog_log}"]
-        self.session = self.driver.session(UNDER_TEST, args)
+        self.program = ProgramRun(self.dir / "program")
+        try:
+            self.session = self.driver.session(sys.executable, [WATCH, str(self.program.folder), UNDER_TEST, *args],
+                                               ended=lambda: self.program.status() is not None)
+        except BrowserEnded:
+            pass
+        if self.session is None:
+            program, self.program = self.program, None
+            x_log = pathlib.Path(X_LOG).read_text(errors="replace") if X_LOG else "(not kept)"
+            self.fail(f"the program ended before its session started: {program.ending()}\n"
+                      f"The X server's log:\n{x_log}")
         self.session.wait_for(lambda: self.session.run("return document.readyState") == "complete", what="the page")
         return self.session
 
+    def check_program(self):
+        """Fails when the program, once ended, ended badly. It ends with its window, which the test or
+        the session's end closes; a program that does not end in the time a hung one is given is
+        killed and fails the test."""
+        program, self.program = self.program, None
+        try:
+            wait_until(program.status, "the program to end")
+        except AssertionError:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(program.pid(), signal.SIGKILL)
+            raise
+        if not program.ended_well():
+            self.fail(f"the program ended badly: {program.ending()}")
+
     def program_pid(self) -> int:
-        marker = f"--dialog-log={self.dialog_log}".encode()
-        for entry in pathlib.Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and marker in (entry / "cmdline").read_bytes().split(b"\0"):
-                    return int(entry.name)
-            except OSError:  # a process that ended while we looked
-                pass
-        self.fail("the program is not running")
+        return self.program.pid()
 
     def write_answers(self):
         self.script.write_text(json.dumps(self.answers))
@@ -351,6 +420,12 @@ class WindowAndPolicy(WindowTest):
         except WebDriverError:
             pass
         self.wait_until_ended(pid)
+
+    def test_a_crash_of_the_program_fails_its_test(self):
+        self.start()
+        os.kill(self.program_pid(), signal.SIGSEGV)
+        with self.assertRaisesRegex(AssertionError, "SEGV"):
+            self.check_program()
 
 
 class Bridge(WindowTest):
