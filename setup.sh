@@ -19,7 +19,7 @@ esac
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libgtest-dev libfmt-dev libicu-dev
           pkg-config fonts-droid-fallback qpdf poppler-utils python3 python3-olefile
           nlohmann-json3-dev libglib2.0-dev time libwebkit2gtk-4.1-dev webkit2gtk-driver
-          xvfb xauth dbus xdotool xclip x11-utils)
+          xvfb xauth dbus xdotool xclip x11-utils at-spi2-core python3-gi gir1.2-atspi-2.0)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the window: the test build of the program, driven
 through its page by WebKitWebDriver, its dialogs answered by the scripted
-backend (or, in the smoke tests, by xdotool on GTK's own dialog).
+backend (or, in the smoke tests, by xdotool on GTK's own dialog, read
+through the accessibility bus).
 
 Run under Xvfb inside dbus-run-session (CTest does); the programs come from
 VESTRIM_UNDER_TEST, VESTRIM_RELEASE and VESTRIM_FILE_MANAGER_STAND_IN. Every
@@ -24,6 +25,11 @@ import tempfile
 import threading
 import time
 import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from webdriver import HUNG, BrowserEnded, Driver, WebDriverError, wait_until  # noqa: E402
@@ -245,6 +251,25 @@ class WindowTest(unittest.TestCase):
     def seen(self) -> list[str]:
         return self.session.run("return window.__seen")
 
+    def watch_calls(self):
+        """Counts the page's calls over the bridge from now on, until each is answered and handled."""
+        self.session.run("""
+          const handler = window.webkit.messageHandlers.vestrim;
+          const post = handler.postMessage.bind(handler);
+          window.__unsettled = 0;
+          handler.postMessage = (message) => {
+            window.__unsettled++;
+            const answer = post(message);
+            // Counted off in a task of its own: after the page's own handling of the answer.
+            const settled = () => setTimeout(() => window.__unsettled--);
+            answer.then(settled, settled);
+            return answer;
+          };""")
+
+    def wait_until_settled(self):
+        """Waits until every call counted by watch_calls has been answered and handled."""
+        self.session.wait_for(lambda: self.session.run("return window.__unsettled") == 0, what="the page's calls")
+
     def call(self, cmd: str, args: dict):
         """Posts one message over the bridge; returns ('ok', value) or ('error', text)."""
         return tuple(self.session.run_async("""
@@ -387,9 +412,18 @@ class WindowAndPolicy(WindowTest):
 
     def test_navigation_away_from_the_page_is_refused(self):
         s = self.start()
+        s.run("window.addEventListener('beforeunload', () => { window.__leaving = true; })")
         for target in ["https://example.org/", "file:///etc/passwd", "about:blank"]:
-            s.run("location.href = arguments[0]", target)
-            time.sleep(0.3)
+            # The navigation asks the program whether to go before the page
+            # makes a call, a task later, over the same channel: the program's
+            # answer to the navigation is in by the time the call's is, and a
+            # navigation let through has begun to unload the page by then.
+            leaving = s.run_async("""
+              const [target, done] = arguments;
+              location.href = target;
+              setTimeout(() => window.webkit.messageHandlers.vestrim.postMessage({cmd: 'nothing', args: {}})
+                .catch(() => {}).then(() => done(window.__leaving === true)));""", target)
+            self.assertFalse(leaving, target)
             self.assertEqual(s.url(), PAGE, target)
         self.assertEqual(self.el("h1").text, "Vestrim")
         # A link that opens a new window goes to the default handler, not
@@ -397,8 +431,9 @@ class WindowAndPolicy(WindowTest):
         s.run("""const a = document.createElement('a');
                  a.id = 'outside'; a.href = 'https://example.org/'; a.target = '_blank'; a.textContent = 'link';
                  document.body.append(a);""")
+        self.watch_calls()
         self.el("#outside").click()
-        time.sleep(0.3)
+        self.wait_until_settled()
         self.assertEqual(len(s.call("GET", "/window/handles")), 1)
         self.assertEqual(s.url(), PAGE)
 
@@ -522,10 +557,11 @@ class Choosing(WindowTest):
         paths = self.files("a.eml", "b.eml")
         self.choose_files(paths)
         self.answer(None, None, None)
+        self.watch_calls()
         for button in ["pickFiles", "pickFolder", "pickOutDir"]:
             self.click(button)
         self.session.wait_for(lambda: len(self.asked()) == 4, what="three more dialogs")
-        time.sleep(0.2)
+        self.wait_until_settled()
         self.assertEqual(self.list_paths(), paths)
         self.assertEqual(self.state()["label"], "Output folder: (not chosen yet)")
         self.assertEqual(self.el("#log").text, "")
@@ -638,10 +674,11 @@ class Converting(WindowTest):
         manager = FileManagerStandIn(self.dir)
         try:
             out = self.convert_one_file()
+            self.watch_calls()
             self.click("revealBtn")
             self.session.wait_for(lambda: manager.shown(), what="the file manager")
             self.assertEqual(manager.shown(), ["ShowItems " + pathlib.Path(out).as_uri()])
-            time.sleep(0.2)
+            self.wait_until_settled()
             self.assertEqual(len(self.blocks()), 1)
         finally:
             manager.stop()
@@ -729,9 +766,10 @@ class Combining(WindowTest):
         self.start()
         self.choose_files(self.files("a.eml"))
         self.answer(None)
+        self.watch_calls()
         self.click("combineBtn")
         self.session.wait_for(lambda: len(self.asked()) == 2, what="the save dialog")
-        time.sleep(0.3)
+        self.wait_until_settled()
         self.assertEqual(self.el("#log").text, "")
 
 
@@ -770,32 +808,81 @@ class Look(WindowTest):
 
 
 class RealDialog(WindowTest):
-    """GTK's own dialog, answered by typing as a user would."""
+    """GTK's own dialog, answered by typing as a user would, and read through the accessibility bus:
+    each step waits for the state the next one needs."""
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=HUNG)
 
+    # What the accessibility bus shows is read afresh each time: the client
+    # library keeps what it has read, and the program's changes reach it only
+    # as events.
+
+    def shown_dialog(self):
+        """The program's file dialog on the screen, or None."""
+        pid = self.program_pid()
+        try:
+            desktop = Atspi.get_desktop(0)
+            for app in (desktop.get_child_at_index(i) for i in range(desktop.get_child_count())):
+                if app is None or app.get_process_id() != pid:
+                    continue
+                app.clear_cache()
+                for window in (app.get_child_at_index(i) for i in range(app.get_child_count())):
+                    if window is not None and window.get_role() == Atspi.Role.FILE_CHOOSER and \
+                            window.get_state_set().contains(Atspi.StateType.SHOWING):
+                        return window
+        except GLib.Error:  # gone while it was read
+            pass
+        return None
+
+    @staticmethod
+    def is_active(dialog) -> bool:
+        """Whether the dialog has the keyboard."""
+        try:
+            dialog.clear_cache()
+            return dialog.get_state_set().contains(Atspi.StateType.ACTIVE)
+        except GLib.Error:
+            return False
+
+    @staticmethod
+    def field_text(dialog):
+        """The text of the dialog's field that has the keyboard, or None."""
+        def focused(accessible):
+            if accessible.get_role() == Atspi.Role.TEXT and \
+                    accessible.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return accessible
+            children = (accessible.get_child_at_index(i) for i in range(accessible.get_child_count()))
+            return next((found for child in children if child is not None and (found := focused(child))), None)
+        try:
+            dialog.clear_cache()
+            field = focused(dialog)
+            return None if field is None else Atspi.Text.get_text(field, 0, -1)
+        except GLib.Error:
+            return None
+
     def type_into_dialog(self, path: str):
-        found = ""
-        deadline = time.monotonic() + HUNG
-        while not found and time.monotonic() < deadline:
-            found = self.xdotool("search", "--onlyvisible", "--name", "^(Open|Choose a folder|Save.*)$").stdout.split()
-            time.sleep(0.2)
-        self.assertTrue(found, "no dialog appeared")
-        dialog = found[-1]
-        self.xdotool("windowfocus", "--sync", dialog)
-        time.sleep(0.5)
-        self.xdotool("key", "--window", dialog, "ctrl+l")
-        time.sleep(0.3)
+        dialog = wait_until(self.shown_dialog, "the dialog")
+        title = "^" + "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in dialog.get_name()) + "$"
+        [window] = wait_until(lambda: self.xdotool("search", "--onlyvisible", "--name", title).stdout.split()[-1:],
+                              "the dialog's window")
+        self.xdotool("windowfocus", "--sync", window)
+        wait_until(lambda: self.is_active(dialog), "the dialog to have the keyboard")
+        self.xdotool("key", "ctrl+l")
+        wait_until(lambda: self.field_text(dialog) is not None, "the location field")
         self.xdotool("type", "--delay", "5", path)
-        time.sleep(0.3)
-        # In a folder dialog the first Return may only enter the folder; the
-        # next one chooses it.
-        for _ in range(3):
-            self.xdotool("key", "--window", dialog, "Return")
-            time.sleep(1)
-            if dialog not in self.xdotool("search", "--onlyvisible", "--name", ".").stdout.split():
-                return
+
+        def holds_path():  # completing a folder's name adds a slash
+            text = self.field_text(dialog)
+            return text is not None and text.rstrip("/") == path.rstrip("/")
+
+        wait_until(holds_path, "the typed path")
+        self.xdotool("key", "Return")
+        wait_until(lambda: self.shown_dialog() is None or not holds_path(), "the dialog to take the path")
+        if self.shown_dialog() is not None:
+            # In a folder dialog Return may only have entered the folder; the
+            # next one chooses it.
+            self.xdotool("key", "Return")
+            wait_until(lambda: self.shown_dialog() is None, "the dialog to close")
 
     def test_choosing_a_file_and_a_folder_in_gtk_dialogs(self):
         self.start(scripted=False)
