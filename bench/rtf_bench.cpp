@@ -1,6 +1,8 @@
 // RTF speed and memory: 100 MB bodies through rtf_to_text (plain text, one
-// long run of "{", nesting whose every level changes the group state, and an
-// encapsulated-HTML body), and a 16 MB stream through decompress_rtf.
+// long run of "{", nesting whose every level changes the group state, an
+// encapsulated-HTML body, and "\'hh" escapes in Windows-1252, in code page
+// 932 and in a page read through ICU), and a 16 MB stream through
+// decompress_rtf.
 // Prints the wall time of each; run under `/usr/bin/time -v` for the peak
 // memory of one case, named by its first argument.
 #include <chrono>
@@ -63,5 +65,10 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "html") {
     text("encapsulated HTML", "\\fromhtml1" + repeat("{\\*\\htmltag64 <p>}x\\htmlrtf\\par\\htmlrtf0 ", kSize));
   }
+  if (only.empty() || only == "escapes") text("escapes, 1252", repeat("caf\\'e9 \\'93q\\'94 ", kSize));
+  if (only.empty() || only == "escapes932") {
+    text("escapes, 932", "\\ansicpg932 " + repeat("\\'93\\'fa\\'96\\'7b\\'83^ ", kSize));
+  }
+  if (only.empty() || only == "escapes874") text("escapes, 874 (ICU)", "\\ansicpg874 " + repeat("\\'a1\\'e0 ", kSize));
   if (only.empty() || only == "decompress") decompress();
 }

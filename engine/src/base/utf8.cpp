@@ -58,17 +58,14 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-void append_lossy_utf8(std::string& out, std::string_view bytes) {
-  // Grow geometrically: callers append many short pieces to one string (a
-  // header folded over thousands of lines), and an exact reserve reallocates
-  // on every call with libc++, which makes such a loop quadratic.
-  const std::size_t needed = out.size() + bytes.size();
-  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+std::size_t append_lossy_utf8(std::string& out, std::string_view bytes) {
+  // A header folded over thousands of lines is appended a line at a time.
+  reserve_more(out, bytes.size());
+  std::size_t replaced = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // Copy runs of ASCII directly: the common case.
-    std::size_t run = pos;
-    while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
+    const std::size_t run = ascii_run_end(bytes, pos);
     out.append(bytes.substr(pos, run - pos));
     pos = run;
     if (pos >= bytes.size()) break;
@@ -80,8 +77,10 @@ void append_lossy_utf8(std::string& out, std::string_view bytes) {
     } else {
       append_utf8(out, kReplacementChar);
       pos += static_cast<std::size_t>(-len);
+      ++replaced;
     }
   }
+  return replaced;
 }
 
 std::string lossy_utf8(std::string_view bytes) {

@@ -16,7 +16,9 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // A byte order mark is kept.
 std::string lossy_utf8(std::string_view bytes);
 std::string lossy_utf8(std::span<const std::uint8_t> bytes);
-void append_lossy_utf8(std::string& out, std::string_view bytes);
+// Appends the lossy UTF-8 of `bytes` to `out`; gives the number of
+// ill-formed subsequences replaced.
+std::size_t append_lossy_utf8(std::string& out, std::string_view bytes);
 
 // Lossy UTF-8 in which every control character, C0 (U+0000 to U+001F), DEL
 // (U+007F) and C1 (U+0080 to U+009F), and the LINE and PARAGRAPH SEPARATOR
@@ -26,6 +28,14 @@ void append_lossy_utf8(std::string& out, std::string_view bytes);
 // terminal escape sequence on. Other format characters, such as the
 // bidirectional marks of right-to-left text, are kept.
 std::string printable_utf8(std::string_view bytes);
+
+// Makes room in `out` for `more` further bytes, growing it geometrically:
+// callers append many short pieces to one string, and an exact reserve
+// reallocates on every call with libc++, which makes such a loop quadratic.
+inline void reserve_more(std::string& out, std::size_t more) {
+  const std::size_t needed = out.size() + more;
+  if (needed > out.capacity()) out.reserve(needed > 2 * out.capacity() ? needed : 2 * out.capacity());
+}
 
 // Appends the UTF-8 form of a code point; surrogates and values past
 // U+10FFFF are written as U+FFFD.

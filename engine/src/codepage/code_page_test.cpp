@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "codepage/text_decoder.h"
+
 namespace vestrim::codepage {
 namespace {
 
@@ -20,6 +22,7 @@ struct DecodeCase {
   std::string_view bytes;
   std::string_view text;
   std::uint64_t undefined;
+  bool supported = true;
 };
 
 std::string hex_of(std::string_view bytes) {
@@ -34,6 +37,7 @@ void check(const DecodeCase (&cases)[N]) {
     const CodePageDecode d = decode_code_page(c.code_page, bytes_of(c.bytes));
     EXPECT_EQ(d.text, c.text) << "code page " << c.code_page << ", bytes" << hex_of(c.bytes);
     EXPECT_EQ(d.undefined, c.undefined) << "code page " << c.code_page << ", bytes" << hex_of(c.bytes);
+    EXPECT_EQ(d.supported, c.supported) << "code page " << c.code_page;
   }
 }
 
@@ -123,11 +127,52 @@ TEST(DecodeCodePage, Windows1252AndLatin1) {
       {0, "\x80\x81\x9F", "\u20AC\u0081\u0178", 0},
       {28591, "\x80\xE9", "\u0080\u00E9", 0},
       {20127, "\x80\xE9", "\u0080\u00E9", 0},          // not cut to 7 bits
-      {37, "\xE9", "\u00E9", 0},
-      {-1, "\xE9", "\u00E9", 0},
-      {437, "\x80", "\u0080", 0},
+      {28605, "\xA4\xBD\x80", "\u20AC\u0153\u20AC", 0},
   };
   check(cases);
+}
+
+TEST(DecodeCodePage, PagesWithoutATableOfTheirOwnGoThroughIcu) {
+  const DecodeCase cases[] = {
+      {437, "\x80\xE1", "\u00C7\u00DF", 0},
+      {866, "\x8F\xE0", "\u041F\u0440", 0},
+      {874, "\xA1\xE0", "\u0E01\u0E40", 0},
+      {28593, "\xA5z", "\uFFFDz", 1},                   // undefined in ISO-8859-3
+      {20866, "\xF0\xD2\xC9\xD7\xC5\xD4", "Привет", 0},
+      {28592, "\xAF\xF3\xB3w", "Żółw", 0},
+      {10000, "\x80\xA5", "\u00C4\u2022", 0},
+      {37, "\xC1\x81", "Aa", 0},
+      {54936, "\x81\x30\x81\x30", "\u0080", 0},
+      {65000, "+ZeVnLIqe-", "日本語", 0},
+      // Nothing decodes these: Latin-1, unsupported.
+      {12345, "\xE9", "\u00E9", 0, false},
+      {-1, "\xE9", "\u00E9", 0, false},
+      {10001, "\x80", "\u0080", 0, false},
+  };
+  check(cases);
+}
+
+TEST(DecodeCodePage, Iso2022JpAsWindowsReadsIt) {
+  const DecodeCase cases[] = {
+      {50220, "\x1B$BF|K\\8l\x1B(B", "日本語", 0},
+      {50221, "a\x1B$@$\"\x1B(Bb", "aあb", 0},
+      {50222, "\x1B$B-b-j\x1B(B", "№㈱", 0},            // NEC row 13
+      {50220, "\x1B$B|q\x1B(B", "\u2170", 0},           // an IBM extension
+      {50220, "\x1B$B$\"\r\n$$\x1B(B", "あ\r\nい", 0},  // line breaks between pairs
+      {50220, "\x1B(J\\~\x1B(B\\~", "\u00A5\u203E\\~", 0},
+      {50220, "\x1B(I1\x1B(B1\x0E" "1\x0F" "1", "\uFF711\uFF711", 0},
+      {50220, "\x1B$Bxx\x1B(Bok", "\uFFFDok", 1},       // no character there
+      {50220, "\x1B$B$", "\uFFFD", 1},                   // half a pair
+      {50220, "\x1B$Ax\x1B", "\uFFFD$Ax\uFFFD", 2},    // unknown escapes
+      {50220, "\x93\xFA", "\uFFFD\uFFFD", 2},          // 8-bit bytes are no ISO-2022-JP
+  };
+  check(cases);
+}
+
+TEST(CodePageDecoder, EveryPageNamedForIcuIsOneIcuOpens) {
+  for (const std::uint32_t page : icu_code_pages()) {
+    EXPECT_TRUE(code_page_decoder(page).has_value()) << "code page " << page;
+  }
 }
 
 }  // namespace

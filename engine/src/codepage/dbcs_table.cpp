@@ -82,25 +82,24 @@ DbcsTable build_dbcs_table(const DbcsSource& source) {
   return table;
 }
 
-CodePageDecode decode_double_byte(const DbcsTable& table, Bytes bytes) {
-  CodePageDecode result;
-  result.text.reserve(bytes.size() + bytes.size() / 2);
+void decode_double_byte(const DbcsTable& table, Bytes bytes, std::string& out, std::uint64_t& undefined) {
+  reserve_more(out, bytes.size() + bytes.size() / 2);
   const DbcsSource& source = *table.source;
-  const auto replace = [&result] {
-    append_utf8(result.text, kReplacementChar);
-    ++result.undefined;
+  const auto replace = [&out, &undefined] {
+    append_utf8(out, kReplacementChar);
+    ++undefined;
   };
   std::size_t i = 0;
   while (i < bytes.size()) {
     const std::uint8_t b = bytes[i];
     if (b < 0x80) {
-      result.text.push_back(static_cast<char>(b));
+      out.push_back(static_cast<char>(b));
       ++i;
       continue;
     }
     // A byte with a meaning of its own is never a lead byte.
     if (const std::uint16_t single = source.single_byte[static_cast<std::size_t>(b - 0x80)]; single != 0) {
-      append_utf8(result.text, single);
+      append_utf8(out, single);
       ++i;
       continue;
     }
@@ -117,22 +116,37 @@ CodePageDecode decode_double_byte(const DbcsTable& table, Bytes bytes) {
       continue;
     }
     const std::uint8_t t = bytes[i + 1];
-    if (t >= range.lo && t <= range.hi) {
-      const std::size_t k = std::size_t{table.offsets[d]} + static_cast<std::size_t>(t - range.lo);
-      if (k < table.units.size()) {
-        const std::uint16_t unit = table.units[k];
-        if (unit != 0 && !is_surrogate(unit)) {
-          append_utf8(result.text, unit);
-          i += 2;
-          continue;
-        }
-      }
+    if (const char32_t pair = pair_character(table, b, t); pair != 0) {
+      append_utf8(out, pair);
+      i += 2;
+      continue;
     }
     // An undefined pair. A trail below 0x80 is left to be read as ASCII.
     replace();
     i += t >= 0x80 ? 2 : 1;
   }
+}
+
+char32_t pair_character(const DbcsTable& table, std::uint8_t lead, std::uint8_t trail) {
+  if (lead < 0x81 || lead > 0xFE) return 0;
+  const auto d = static_cast<std::size_t>(lead - 0x81);
+  const TrailRange range = table.source->trail_ranges[d];
+  if (!has_row(range) || trail < range.lo || trail > range.hi) return 0;
+  const std::size_t k = std::size_t{table.offsets[d]} + static_cast<std::size_t>(trail - range.lo);
+  if (k >= table.units.size()) return 0;
+  const std::uint16_t unit = table.units[k];
+  return is_surrogate(unit) ? 0 : unit;
+}
+
+CodePageDecode decode_double_byte(const DbcsTable& table, Bytes bytes) {
+  CodePageDecode result;
+  decode_double_byte(table, bytes, result.text, result.undefined);
   return result;
+}
+
+bool is_lead_byte(const DbcsSource& source, std::uint8_t byte) {
+  if (byte < 0x81 || byte > 0xFE || source.single_byte[static_cast<std::size_t>(byte - 0x80)] != 0) return false;
+  return has_row(source.trail_ranges[static_cast<std::size_t>(byte - 0x81)]);
 }
 
 const DbcsTable& LazyDbcsTable::get() {

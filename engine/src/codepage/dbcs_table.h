@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -50,6 +51,16 @@ DbcsTable build_dbcs_table(const DbcsSource& source);
 
 // Decodes `bytes` with a double-byte table; never fails.
 CodePageDecode decode_double_byte(const DbcsTable& table, Bytes bytes);
+// The same, appending to `out` and adding the undefined sequences to
+// `undefined`.
+void decode_double_byte(const DbcsTable& table, Bytes bytes, std::string& out, std::uint64_t& undefined);
+
+// The character of the pair `lead`, `trail`; 0 where the page defines none.
+char32_t pair_character(const DbcsTable& table, std::uint8_t lead, std::uint8_t trail);
+
+// Whether `byte` leads a pair in the page: it has no meaning of its own and
+// some trail byte follows it.
+bool is_lead_byte(const DbcsSource& source, std::uint8_t byte);
 
 // A table built from its source on first use, once, whichever thread asks
 // first; the others wait for it. Afterwards it is only read.

@@ -65,5 +65,39 @@ TEST(CorpusPdf, NoTextLostAndNoneOffThePage) {
   pdfout::testing::remove_scratch();
 }
 
+// Mail in the charsets of East Asia and Cyrillic shows its words as Python's
+// email module reads them (shift_jis as cp932, euc-kr as cp949), with no
+// note; ISO-2022-JP as Windows reads it, with the NEC extensions.
+TEST(CorpusPdf, LabelledCharsetsShowTheirText) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (!pdfout::testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  struct Expected {
+    const char* file;
+    std::vector<std::string> words;
+  };
+  const Expected expected[] = {
+      {"rm_japanese_shift_jis.eml", {"あいうえお", "このメールはテスト用のメールです。", "今後ともよろしくお願い申し上げます！"}},
+      {"rm_raw_email_euc_kr.eml", {"Subject: NOTE: 한국말로 하는 것", "대부분의 마찬가지로, 우리는 하나님을 믿습니다."}},
+      {"rm_example14_iso2022jp.eml", {"テストテスト", "Hello"}},
+      {"php_issue116_iso2022jp.eml", {"от 28.09.2016", "toto"}},
+  };
+  for (const Expected& e : expected) {
+    const fs::path file = kCorpus / e.file;
+    if (!fs::exists(file)) continue;
+    pdfout::PdfDocument doc;
+    const Section section = render_eml(read_bytes(file), doc);
+    EXPECT_EQ(section.notes, std::vector<std::string>{}) << e.file;
+    if (std::string_view(e.file) == "php_issue116_iso2022jp.eml") {
+      // The page's fonts have no glyph of its "№": pdftotext reads a "?" there.
+      EXPECT_EQ(section.subject, "\u0416\u0414\u211641 \u043E\u0442 28.09.2016") << e.file;
+    }
+    pdfout::add_section(doc, section);
+    const fs::path pdf = pdfout::testing::write_scratch("labelled.pdf", std::move(doc).finish(section.subject));
+    const std::string text = pdfout::testing::run_tool("pdftotext -enc UTF-8 " + pdf.string() + " -").output;
+    for (const std::string& word : e.words) EXPECT_NE(text.find(word), std::string::npos) << e.file << ": " << word;
+  }
+  pdfout::testing::remove_scratch();
+}
+
 }  // namespace
 }  // namespace vestrim::lib

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "codepage/charset.h"
 #include "lib/embedded_name.h"
 #include "lib/picture_probe.h"
-#include "mime/charset.h"
 #include "mime/entity_walk.h"
 #include "mime/html_text.h"
 #include "pdfout/font_choice.h"
@@ -40,7 +40,7 @@ const mime::MimePart* find_body_part(const std::vector<mime::MimePart>& parts) {
 
 std::string decode_body(const mime::MimePart& part, std::vector<std::string>& notes) {
   const std::string_view label = part.charset ? std::string_view(*part.charset) : "utf-8";
-  mime::CharsetDecode decoded = mime::decode_charset(part.data, label);
+  codepage::CharsetDecode decoded = codepage::decode_charset(part.data, label);
   if (!decoded.recognised) {
     notes.push_back(fmt::format("charset {} not recognised; decoded as Latin-1", label));
   }

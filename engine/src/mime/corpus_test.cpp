@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "base/test_corpus.h"
-#include "mime/charset.h"
+#include "codepage/charset.h"
 #include "mime/entity_walk.h"
 #include "mime/html_text.h"
 #include "mime/mbox.h"
@@ -20,7 +20,7 @@ using corpus::kCorpus;
 // What the renderer does with a part's text, to run the decoders too.
 void read_texts(const MimeMessage& message) {
   for (const MimePart& part : message.parts) {
-    const CharsetDecode text = decode_charset(part.data, part.charset.value_or("utf-8"));
+    const codepage::CharsetDecode text = codepage::decode_charset(part.data, part.charset.value_or("utf-8"));
     if (part.content_type == "text/html") (void)html_to_text(text.text);
   }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "mime/charset.h"
+#include "codepage/charset.h"
 #include "mime/transfer_encoding.h"
 
 namespace vestrim::mime {
@@ -38,7 +38,7 @@ std::string decode_word(std::string_view word) {
     std::replace(q.begin(), q.end(), '_', ' ');
     bytes = decode_quoted_printable(as_bytes(q));
   }
-  return decode_charset(bytes, charset).text;
+  return codepage::decode_charset(bytes, charset).text;
 }
 
 }  // namespace

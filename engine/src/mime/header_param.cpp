@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "mime/charset.h"
+#include "codepage/charset.h"
 
 namespace vestrim::mime {
 namespace {
@@ -36,7 +36,7 @@ std::string decode_extended_value(std::string_view value) {
     if (a2 != std::string_view::npos) encoded = value.substr(a2 + 1);
   }
   // An empty charset label already reads as UTF-8.
-  return decode_charset(decode_percent(encoded), charset).text;
+  return codepage::decode_charset(decode_percent(encoded), charset).text;
 }
 
 }  // namespace

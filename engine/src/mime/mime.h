@@ -1,7 +1,6 @@
 #pragma once
 
 // The MIME reader: RFC 5322 messages, mailboxes and HTML bodies.
-#include "mime/charset.h"
 #include "mime/encoded_words.h"
 #include "mime/entity_walk.h"
 #include "mime/header_block.h"

@@ -196,19 +196,19 @@ TEST(ReadAttachment, ReferenceOnlyAttachments) {
 }
 
 TEST(ReadAttachment, NotesInStepOrder) {
-  // Code page 437: the five strings' notes, then the missing data, then the
+  // Code page 20269: the five strings' notes, then the missing data, then the
   // extension's note; the equal notes in a row are kept once.
   MsgObject o;
-  o.int32(0x3FFD, 437);
+  o.int32(0x3FFD, 20269);
   o.attachment(MsgObject{}.text8(0x3707, "r\xE9sum\xE9").text8(0x3703, ".d\xF6" "c"));
   const MsgMessage m = read_built(o);
   EXPECT_EQ(m.attachments.at(0).name, "r\u00E9sum\u00E9");
   EXPECT_EQ(m.attachments.at(0).mime_type, "application/octet-stream");
   EXPECT_EQ(m.notes, (std::vector<std::string>{
-                         "code page 437 not supported; 8-bit strings decoded as Latin-1",
+                         "code page 20269 not supported; 8-bit strings decoded as Latin-1",
                          "__attach_version1.0_#00000000: attach method 1, no data stream (__substg1.0_37010102) — a "
                          "reference-only attachment; nothing to embed",
-                         "code page 437 not supported; 8-bit strings decoded as Latin-1",
+                         "code page 20269 not supported; 8-bit strings decoded as Latin-1",
                      }));
 }
 
@@ -289,17 +289,17 @@ TEST(ReadAttachment, ExtractionFailureKeepsTheMessage) {
 TEST(ReadAttachment, NestedMessagesEachWithTheirOwnFile) {
   MsgObject innermost = MsgObject{}.text(0x0037, "Inner").text(0x1000, "inner body");
   innermost.attachment(MsgObject{}.text(0x3707, "leaf.txt").binary(0x3701, blob("leaf")));
-  MsgObject middle = MsgObject{}.text(0x0037, "Middle").int32(0x3FFD, 437).text8(0x1000, "mid\xE9");
+  MsgObject middle = MsgObject{}.text(0x0037, "Middle").int32(0x3FFD, 20269).text8(0x1000, "mid\xE9");
   middle.attachment(attached_message(innermost));
   const MsgMessage m = with_attachment(attached_message(middle));
   EXPECT_TRUE(m.notes.empty());
   const MsgAttachment& outer = m.attachments.at(0);
   ASSERT_TRUE(outer.embedded);
   EXPECT_EQ(outer.embedded->subject, "Middle");
-  EXPECT_EQ(outer.embedded->code_page, 437u);
+  EXPECT_EQ(outer.embedded->code_page, 20269u);
   // The attached message's notes stay its own.
   EXPECT_EQ(outer.embedded->notes,
-            std::vector<std::string>{"code page 437 not supported; 8-bit strings decoded as Latin-1"});
+            std::vector<std::string>{"code page 20269 not supported; 8-bit strings decoded as Latin-1"});
   const MsgAttachment& inner = outer.embedded->attachments.at(0);
   ASSERT_TRUE(inner.embedded);
   EXPECT_EQ(inner.embedded->body, "inner body");

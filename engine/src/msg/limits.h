@@ -58,4 +58,20 @@ inline constexpr std::uint32_t kRtfRawSizeSlack = 16;
 // "colorschememapping", has 18).
 inline constexpr std::size_t kMaxRtfControlWordName = 18;
 
+// The character sets of at most this many fonts of one RTF body are kept
+// (real documents define a few dozen); later definitions are ignored, so
+// that a font table of millions of entries keeps no map of them.
+inline constexpr std::size_t kMaxRtfFonts = 4096;
+
+// The "\'hh" escapes of one RTF body are read in at most this many code
+// pages, each with a decoder of its own (one may hold an ICU converter);
+// escapes in any further page are read as Windows-1252. A document uses one
+// or two.
+inline constexpr std::size_t kMaxRtfCodePages = 16;
+
+// Consecutive "\'hh" escapes are decoded together, so that the bytes of one
+// character in a multi-byte code page stay together; a run this long is
+// decoded without waiting for its end.
+inline constexpr std::size_t kMaxRtfEscapeRun = 4096;
+
 }  // namespace vestrim::msg

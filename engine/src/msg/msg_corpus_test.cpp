@@ -51,8 +51,13 @@ props = stream('__properties_version1.0') or b''
 for k in range(header, len(props) - 15, 16):
     t, i = struct.unpack('<HH', props[k:k + 4])
     if t == 3 and i not in pages: pages[i] = struct.unpack('<i', props[k + 8:k + 12])[0] & 0xffffffff
-page = pages.get(0x3FFD, pages.get(0x3FDE, 1252))
-codecs = {1250: 'cp1250', 1251: 'cp1251', 1252: 'cp1252', 0: 'cp1252', 20127: 'latin-1', 28591: 'latin-1', 65001: 'utf-8'}
+# The internet code page alone stands for the Windows page of its script.
+script = {50220: 932, 50221: 932, 50222: 932, 51932: 932, 50225: 949, 51949: 949, 52936: 936, 54936: 936,
+          20866: 1251, 21866: 1251, 28595: 1251, 28591: 1252, 28605: 1252, 28592: 1250, 28597: 1253,
+          28599: 1254, 28598: 1255, 38598: 1255, 28596: 1256, 28594: 1257, 28603: 1257}
+page = pages[0x3FFD] if 0x3FFD in pages else script.get(pages.get(0x3FDE, 1252), pages.get(0x3FDE, 1252))
+codecs = {1250: 'cp1250', 1251: 'cp1251', 1252: 'cp1252', 0: 'cp1252', 20127: 'latin-1', 28591: 'latin-1',
+          65001: 'utf-8', 932: 'cp932', 936: 'gbk', 949: 'cp949', 950: 'cp950'}
 def text(pid):
     u = stream('__substg1.0_%04X001F' % pid)
     if u is not None: return u[:len(u) // 2 * 2].decode('utf-16-le', 'replace').rstrip('\0')

@@ -160,14 +160,71 @@ TEST(ReadMsg, CodePagesOfStringsAndHtml) {
   }
 }
 
+TEST(ReadMsg, InternetCodePageAloneReadsStringsInTheWindowsPageOfItsScript) {
+  struct Row {
+    const char* what;
+    std::vector<MsgObject::Fixed> fixed;
+    std::uint32_t code_page;
+    std::string subject;  // 8-bit
+    std::string body;     // 8-bit
+    std::string html;     // 8-bit, in the HTML code page
+    std::string subject_text;
+    std::string body_text;
+    std::string html_text;
+  };
+  const Row rows[] = {
+      {"ISO-2022-JP: strings in 932, the HTML in its own page",
+       {{0x3FDE, 0x0003, 50220}},
+       932,
+       "\x93\xFA\x96\x7B",
+       "\x8C\xEA",
+       "<p>\x1B$BF|\x1B(B</p>",
+       "日本",
+       "語",
+       "<p>日</p>"},
+      {"KOI8-R: strings in 1251",
+       {{0x3FDE, 0x0003, 20866}},
+       1251,
+       "\xCF\xF0\xE8\xE2\xE5\xF2",
+       "\xEC\xE8\xF0",
+       "\xF0\xD2\xC9\xD7\xC5\xD4",
+       "Привет",
+       "мир",
+       "Привет"},
+      {"ISO-8859-1: strings in 1252", {{0x3FDE, 0x0003, 28591}}, 1252, "\x92", "\x93", "\x92", "\u2019", "\u201C", "\u0092"},
+      {"the message code page is taken as it is",
+       {{0x3FFD, 0x0003, 20866}, {0x3FDE, 0x0003, 50220}},
+       20866,
+       "\xF0\xD2\xC9\xD7\xC5\xD4",
+       "\xCD\xC9\xD2",
+       "\x1B$BF|\x1B(B",
+       "Привет",
+       "мир",
+       "日"},
+      {"a page without a table of its own", {{0x3FFD, 0x0003, 874}}, 874, "\xA1", "\xE0", "\xA1", "\u0E01", "\u0E40", "\u0E01"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MsgObject o;
+    o.fixed = row.fixed;
+    o.text8(0x0037, row.subject).text8(0x1000, row.body).text8(0x1013, row.html);
+    const MsgMessage m = read_built(o);
+    EXPECT_EQ(m.code_page, row.code_page);
+    EXPECT_EQ(m.subject, row.subject_text);
+    EXPECT_EQ(m.body, row.body_text);
+    EXPECT_EQ(m.body_html.value_or("(absent)"), row.html_text);
+    EXPECT_EQ(m.notes, std::vector<std::string>{});
+  }
+}
+
 TEST(ReadMsg, OnlyTheBodyReportsCodePageTrouble) {
   MsgObject o;
-  o.int32(0x3FFD, 437).text8(0x0037, "caf\xE9").text8(0x0E04, "Jos\xE9").text8(0x1000, "d\xE9j\xE0 vu");
+  o.int32(0x3FFD, 20269).text8(0x0037, "caf\xE9").text8(0x0E04, "Jos\xE9").text8(0x1000, "d\xE9j\xE0 vu");
   const MsgMessage m = read_built(o);
   EXPECT_EQ(m.subject, "caf\u00E9");
   EXPECT_EQ(m.display_to, "Jos\u00E9");
   EXPECT_EQ(m.body, "d\u00E9j\u00E0 vu");
-  EXPECT_EQ(m.notes, std::vector<std::string>{"code page 437 not supported; 8-bit strings decoded as Latin-1"});
+  EXPECT_EQ(m.notes, std::vector<std::string>{"code page 20269 not supported; 8-bit strings decoded as Latin-1"});
 }
 
 TEST(ReadMsg, DatesFromTheirFileTimes) {
@@ -311,12 +368,12 @@ TEST(ReadMsg, HtmlBodyCodePageNotes) {
             std::vector<std::string>{"HTML body: 1 byte sequence(s) undefined in code page 932 replaced with U+FFFD"});
   // The plain body's note is kept even when the HTML body is shown.
   MsgObject both;
-  both.int32(0x3FFD, 437).text8(0x1000, "  ").text8(0x1013, "<p>\xE9</p>");
+  both.int32(0x3FFD, 20269).text8(0x1000, "  ").text8(0x1013, "<p>\xE9</p>");
   const MsgMessage m = read_built(both);
   EXPECT_EQ(m.body_source, "html");
   EXPECT_EQ(m.body, "\u00E9");
-  EXPECT_EQ(m.notes, (std::vector<std::string>{"code page 437 not supported; 8-bit strings decoded as Latin-1",
-                                               "HTML body: code page 437 not supported; decoded as Latin-1"}));
+  EXPECT_EQ(m.notes, (std::vector<std::string>{"code page 20269 not supported; 8-bit strings decoded as Latin-1",
+                                               "HTML body: code page 20269 not supported; decoded as Latin-1"}));
 }
 
 TEST(ReadMsg, RecipientsInStorageNameOrder) {
@@ -351,19 +408,19 @@ TEST(ReadMsg, RecipientsInStorageNameOrder) {
 }
 
 TEST(ReadMsg, ConsecutiveDuplicateNotesKeptOnce) {
-  // Code page 437 on the plain body, the HTML body and two recipients: the
+  // Code page 20269 on the plain body, the HTML body and two recipients: the
   // recipients' equal notes come in a row, the body's is further apart.
   MsgObject o;
-  o.int32(0x3FFD, 437).text8(0x1000, "b\xE9").text8(0x1013, "<p>h</p>");
+  o.int32(0x3FFD, 20269).text8(0x1000, "b\xE9").text8(0x1013, "<p>h</p>");
   o.recipient(MsgObject{}.text8(0x3001, "\xC9mile"));
   o.recipient(MsgObject{}.text8(0x3001, "Z\xF6\xE9"));
   o.attachment(MsgObject{}.text(0x3707, "ref.txt"));
   const MsgMessage m = read_built(o);
   EXPECT_EQ(m.recipients.at(0).name, "\u00C9mile");
   EXPECT_EQ(m.notes, (std::vector<std::string>{
-                         "code page 437 not supported; 8-bit strings decoded as Latin-1",
-                         "HTML body: code page 437 not supported; decoded as Latin-1",
-                         "code page 437 not supported; 8-bit strings decoded as Latin-1",
+                         "code page 20269 not supported; 8-bit strings decoded as Latin-1",
+                         "HTML body: code page 20269 not supported; decoded as Latin-1",
+                         "code page 20269 not supported; 8-bit strings decoded as Latin-1",
                          "__attach_version1.0_#00000000: attach method 1, no data stream (__substg1.0_37010102) — a "
                          "reference-only attachment; nothing to embed",
                      }));

@@ -23,12 +23,19 @@ std::optional<bool> find_flag(std::span<const FixedProperty> fixed, std::uint16_
 
 // The code pages of one message's 8-bit strings and of its HTML body:
 // PidTagMessageCodepage (0x3FFD) and PidTagInternetCodepage (0x3FDE), each
-// the other's fallback, else Windows-1252.
+// the other's fallback, else Windows-1252. The internet code page names the
+// charset of the mail as sent (ISO-2022-JP, KOI8-R, ISO-8859-2, ...); the
+// message's 8-bit strings taken from it are in the Windows code page of the
+// same script.
 struct MsgCodePages {
   std::uint32_t message = 1252;
   std::uint32_t html = 1252;
 };
 MsgCodePages choose_code_pages(std::span<const FixedProperty> fixed);
+
+// The Windows code page of the script of an internet code page; any other
+// page is itself.
+std::uint32_t windows_code_page_of(std::uint32_t internet_code_page);
 
 // Empty, or only Unicode White_Space characters.
 bool is_blank(std::string_view text);

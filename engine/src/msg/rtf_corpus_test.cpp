@@ -93,6 +93,21 @@ TEST(RtfCorpus, KnownStreams) {
   }
 }
 
+// HTML in RTF of a Japanese Outlook: its escapes are code page 932, the
+// document's ("\ansicpg932"), and pairs of them one character each.
+TEST(RtfCorpus, EscapesInTheDocumentsCodePage) {
+  const fs::path path = kCorpus / "rtf" / "hh_msgInMsg_rtf.bin";
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is absent";
+  const auto rtf = decompress_rtf(read_file_bytes(path));
+  ASSERT_TRUE(rtf.ok());
+  const RtfBody body = rtf_to_text(*rtf);
+  ASSERT_TRUE(body.body_html.has_value());
+  EXPECT_NE(body.body_html->find("font-family:\"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF\""), std::string::npos);
+  EXPECT_NE(body.body_html->find("\u6A19\u6E96\u306E\u8868"), std::string::npos);  // "Table Normal"
+  EXPECT_EQ(body.body_html->find("\uFFFD"), std::string::npos);
+  EXPECT_NE(body.body.find("I have attachments!"), std::string::npos);
+}
+
 // Collects the compressed-RTF streams of a message storage and of the
 // storages below it (attached messages).
 void collect_rtf_streams(const cfb::CfbFile& file, const cfb::CfbPath& path,

@@ -7,10 +7,11 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "mime/charset.h"
+#include "codepage/western.h"
 #include "mime/html_text.h"
-#include "msg/rtf_group_stack.h"
 #include "msg/limits.h"
+#include "msg/rtf_code_pages.h"
+#include "msg/rtf_group_stack.h"
 
 namespace vestrim::msg {
 namespace {
@@ -111,6 +112,17 @@ class RtfScan {
     std::size_t pos = 0;
     while (pos < text_.size() && !full_) {
       const int c = byte_at(text_, pos);
+      const int next = c == '\\' ? byte_at(text_, pos + 1) : -1;
+      if (next == '\'') {
+        pos = hex_escape(pos);
+        continue;
+      }
+      // Escaped bytes before any other token are text of the group they
+      // stand in.
+      if (!escaped_.empty()) {
+        output_escaped_bytes();
+        if (full_) break;
+      }
       if (c == '{') {
         groups_.open();
         ++pos;
@@ -120,11 +132,8 @@ class RtfScan {
       } else if (c == '\r' || c == '\n') {
         ++pos;
       } else if (c == '\\') {
-        const int next = byte_at(text_, pos + 1);
         if (next < 0) break;
-        if (next == '\'') {
-          pos = hex_escape(pos);
-        } else if (is_ascii_letter(next)) {
+        if (is_ascii_letter(next)) {
           pos = control_word(pos);
         } else {
           pos = control_symbol(pos);
@@ -133,6 +142,7 @@ class RtfScan {
         pos = text_run(pos);
       }
     }
+    output_escaped_bytes();
     cut = full_;
     return std::move(out_);
   }
@@ -167,20 +177,67 @@ class RtfScan {
     groups_.set_current(group);
   }
 
-  // "\'hh" at `pos`: four bytes, fewer at the end of the text.
+  // "\'hh" at `pos`: four bytes, fewer at the end of the text. The byte is
+  // held with the escaped bytes before it, in the code page of the text's
+  // font, until a token of another kind comes.
   std::size_t hex_escape(std::size_t pos) {
     const std::string_view digits = text_.substr(pos + 2, 2);
-    const std::size_t end = to_character_end(text_, pos + 2 + digits.size());
+    std::size_t end = to_character_end(text_, pos + 2 + digits.size());
     const std::optional<std::uint8_t> value = hex_escape_value(digits);
     if (fallback_pending_ > 0) {
       --fallback_pending_;
-    } else if (value) {
-      std::string piece;
-      const std::uint8_t byte = *value;
-      mime::decode_windows_1252(std::span<const std::uint8_t>(&byte, 1), piece);
-      output(piece);
+      return end;
     }
+    if (!value) return end;
+    const std::uint32_t page = code_pages_.page_of(groups_.current().font_charset);
+    if (escaped_decoder_ == nullptr || page != escaped_page_) {
+      output_escaped_bytes();
+      escaped_page_ = page;
+      escaped_decoder_ = &code_pages_.decoder(page);
+    } else if (escaped_.size() >= kMaxRtfEscapeRun && !escaped_ends_in_lead_) {
+      output_escaped_bytes();
+    }
+    const std::uint8_t byte = *value;
+    if (escaped_decoder_->reads_bytes_alone()) {
+      // In a single-byte page nothing waits for a following byte.
+      std::string piece;
+      (void)escaped_decoder_->decode(Bytes(&byte, 1), piece);
+      output(piece);
+      return end;
+    }
+    escaped_.push_back(static_cast<char>(byte));
+    escaped_ends_in_lead_ = !escaped_ends_in_lead_ && escaped_decoder_->is_lead_byte(byte);
+    if (escaped_ends_in_lead_) end = unescaped_trail_byte(end);
     return end;
+  }
+
+  // The trail byte of an escaped lead byte may stand as itself ("\'83^" is
+  // one character in code page 932) or as an escaped symbol ("\'96\{"); it
+  // is then taken with the lead byte. Trail bytes are never below 0x40.
+  std::size_t unescaped_trail_byte(std::size_t pos) {
+    int trail = byte_at(text_, pos);
+    std::size_t end = pos + 1;
+    if (trail == '\\') {
+      trail = byte_at(text_, pos + 1);
+      if (trail != '\\' && trail != '{' && trail != '}') return pos;
+      end = pos + 2;
+    } else if (trail < 0x40 || trail > 0x7E || trail == '{' || trail == '}') {
+      return pos;
+    }
+    escaped_.push_back(static_cast<char>(trail));
+    escaped_ends_in_lead_ = false;
+    return end;
+  }
+
+  // Decodes and outputs the escaped bytes held.
+  void output_escaped_bytes() {
+    if (escaped_.empty()) return;
+    std::string piece;
+    (void)escaped_decoder_->decode(Bytes(reinterpret_cast<const std::uint8_t*>(escaped_.data()), escaped_.size()),
+                                   piece);
+    escaped_.clear();
+    escaped_ends_in_lead_ = false;
+    output(piece);
   }
 
   // A backslash and one character that is not a letter or "'".
@@ -258,6 +315,9 @@ class RtfScan {
       groups_.set_current(group);
     } else if (scanner_ == Scanner::Html && name == "htmlrtf") {
       htmlrtf_active_ = !parameter || *parameter != 0;
+    } else if (name == "fonttbl" || name == "f" || name == "plain" || name == "fcharset" || name == "ansicpg" ||
+               name == "deff") {
+      font_word(name, parameter);
     } else if (scanner_ == Scanner::Plain ? contains(kPlainSkippedDestinations, name)
                                           : contains(kHtmlSkippedDestinations, name)) {
       mark_skipped();
@@ -269,6 +329,28 @@ class RtfScan {
         }
       }
     }
+  }
+
+  // The words that say in which code page escaped bytes are.
+  void font_word(std::string_view name, std::optional<std::int64_t> parameter) {
+    RtfGroupState group = groups_.current();
+    if (name == "fonttbl") {
+      group.skip = true;
+      group.in_fonttbl = true;
+    } else if (name == "f" && group.in_fonttbl) {
+      code_pages_.define_font(parameter);
+    } else if (name == "f") {
+      group.font_charset = code_pages_.charset_of_font(parameter);
+    } else if (name == "plain") {
+      group.font_charset = RtfCodePages::kNoFont;
+    } else if (name == "fcharset" && group.in_fonttbl) {
+      code_pages_.set_font_charset(parameter);
+    } else if (name == "ansicpg") {
+      code_pages_.set_document_page(parameter);
+    } else if (name == "deff") {
+      code_pages_.set_default_font(parameter);
+    }
+    groups_.set_current(group);
   }
 
   // "\uN": a signed 16-bit value by convention (negative N stands for
@@ -307,6 +389,11 @@ class RtfScan {
   std::size_t max_output_;
   bool full_ = false;  // the output met its bound
   std::string out_;
+  RtfCodePages code_pages_;
+  std::string escaped_;                                 // bytes of consecutive "\'hh" escapes, not yet decoded
+  std::uint32_t escaped_page_ = 0;                      // their code page
+  codepage::TextDecoder* escaped_decoder_ = nullptr;    // its decoder, once there is one
+  bool escaped_ends_in_lead_ = false;                   // the last of them waits for its trail byte
 };
 
 // The RTF bytes as UTF-8 text. Well-formed UTF-8 is kept; each ill-formed
@@ -333,7 +420,7 @@ std::string rtf_text_of(Bytes rtf, std::size_t max_text, bool& cut) {
     const char32_t cp = next_code_point(bytes, pos);
     const std::string_view sequence = bytes.substr(start, pos - start);
     if (cp == kReplacementChar && sequence != "\xEF\xBF\xBD") {
-      mime::decode_windows_1252(rtf.subspan(start, sequence.size()), text);
+      codepage::decode_windows_1252(rtf.subspan(start, sequence.size()), text);
     } else {
       text.append(sequence);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +17,22 @@ namespace vestrim::msg {
 struct RtfGroupState {
   bool in_htmltag = false;  // an HTML tag group ("{\*\htmltag..."), HTML extraction only
   bool skip = false;        // nothing of the group is output
+  bool in_fonttbl = false;  // inside the font table, whose "\fN" words define fonts
+  // The character set of the text's font ("\fN"), as RtfCodePages numbers
+  // them; 0 before any. The two fields fill what was padding before `uc`:
+  // a deep nest of groups costs no more than without them.
+  std::uint8_t font_charset = 0;
   std::uint32_t uc = 1;     // fallback characters after each "\uN" ("\ucN")
 
-  bool operator==(const RtfGroupState&) const = default;
+  // The whole state in one comparison: the group stack compares states at
+  // every change of one.
+  bool operator==(const RtfGroupState& other) const {
+    return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+  }
 };
+
+static_assert(sizeof(RtfGroupState) == sizeof(std::uint64_t) &&
+              std::has_unique_object_representations_v<RtfGroupState>);
 
 // The text of an RTF body, ready for the message's body fields.
 struct RtfBody {
@@ -32,9 +46,11 @@ struct RtfBody {
 // encapsulates an HTML body ([MS-OXRTFEX]): its HTML is rebuilt from the tag
 // groups and the text between them and then read as HTML. Any other RTF gives
 // the text of its ordinary groups exactly as scanned. Not a full RTF reader:
-// formatting is ignored, destinations without body text are skipped by name
-// and "\'hh" escapes, like bytes that are not UTF-8, are read as
-// Windows-1252. Never fails.
+// formatting is ignored and destinations without body text are skipped by
+// name. "\'hh" escapes are read in the code page of the font's character set
+// or else of the document ("\ansicpgN"), else Windows-1252; in a double-byte
+// page a lead byte and the trail byte after it are one character. Bytes that
+// are not UTF-8 are read as Windows-1252. Never fails.
 RtfBody rtf_to_text(Bytes rtf);
 RtfBody rtf_to_text(std::string_view rtf);
 

@@ -165,6 +165,40 @@ TEST(RtfToText, HexEscapes) {
   expect_plain(cases);
 }
 
+// Escapes are bytes of the code page of the font's character set, else of
+// the document's.
+TEST(RtfToText, HexEscapesInTheCodePageInForce) {
+  constexpr std::string_view kFonts = "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset204 Arial;}}";
+  const std::string cyrillic_font = std::string("{\\rtf1\\ansi\\ansicpg1252") + std::string(kFonts) +
+                                    "\\f1\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f0\\'e9}";
+  const std::string default_font = std::string("{\\rtf1\\deff1") + std::string(kFonts) + "\\'c0{\\f0\\'c0}\\plain\\'c0}";
+  const TextCase cases[] = {
+      // A double-byte page: the trail byte as an escape, an escaped brace
+      // or a plain character.
+      {"{\\rtf1\\ansi\\ansicpg932 \\'96\\'7b\\'83^}", "本タ"},
+      {"\\ansicpg932 \\'96\\{\\'95\\\\", "本表"},
+      {"\\ansicpg932 \\'82\\'a0\\'b1x", "あｱx"},
+      {"\\ansicpg932 \\'82", "\uFFFD"},
+      {"\\ansicpg932 \\'82 x", "\uFFFD x"},
+      {"\\ansicpg932 \\uc2\\u26412\\'96\\'7b!", "本!"},
+      {"\\ansicpg1251 \\'cf\\'f0", "Пр"},
+      {"\\ansicpg65001 \\'e2\\'82\\'ac", "€"},
+      {"\\ansicpg874 \\'a1", "\u0E01"},
+      {"\\ansicpg20269 \\'e9\\'80", "é€"},  // no decoder: Windows-1252
+      // The font's character set over the document's code page, for the
+      // group of the font only.
+      {cyrillic_font, "Привет é"},
+      {default_font, "АÀА"},
+      {std::string_view("{\\fonttbl{\\f1\\fcharset204 X;}}{\\f1\\'c0}\\'c0"), "АÀ"},
+      {std::string_view("{\\fonttbl{\\f2\\fcharset128 X;}}\\f2\\'83^\\f3\\'83"), "タƒ"},
+  };
+  expect_plain(cases);
+  const TextCase html[] = {
+      {"{\\rtf1\\ansi\\ansicpg1251\\fromhtml1 {\\*\\htmltag64 <p>}\\'cf\\'f0{\\*\\htmltag72 </p>}}", "<p>Пр</p>"},
+  };
+  expect_html(html);
+}
+
 // Raw 8-bit characters mean what their "\'hh" escapes mean; UTF-8 stays.
 TEST(RtfToText, BytesThatAreNotUtf8AreWindows1252) {
   const TextCase cases[] = {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::uint32_t kWindows1252 = 1252;
 
-bool is_supported_code_page(std::uint32_t code_page) {
-  constexpr std::uint32_t kSupported[] = {0,    932,  936,  949,  950,  1200,  1250,  1251,  1252,  1253, 1254,
-                                          1255, 1256, 1257, 1258, 20127, 20936, 28591, 51936, 51949, 65001};
-  return std::find(std::begin(kSupported), std::end(kSupported), code_page) != std::end(kSupported);
-}
-
 void remove_trailing_nuls(std::string& text) {
   const std::size_t end = text.find_last_not_of('\0');
   text.resize(end == std::string::npos ? 0 : end + 1);
@@ -33,7 +27,7 @@ bool has_child(std::span<const cfb::CfbChild> children, std::string_view name) {
 CodePageText decode_8bit_string(Bytes bytes, std::uint32_t code_page) {
   // Stored as a 32-bit number; the decoder takes it signed, as written.
   codepage::CodePageDecode decoded = codepage::decode_code_page(static_cast<std::int32_t>(code_page), bytes);
-  return {std::move(decoded.text), is_supported_code_page(code_page), decoded.undefined};
+  return {std::move(decoded.text), decoded.supported, decoded.undefined};
 }
 
 std::string decode_unicode_string(Bytes bytes) {

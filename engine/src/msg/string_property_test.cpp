@@ -54,7 +54,8 @@ TEST(Decode8bitString, SupportAndUndefinedCounts) {
   const Case cases[] = {
       {"\x80\xE9", 0, "\u20AC\u00E9", true, 0},
       {"\x80\xE9", 1252, "\u20AC\u00E9", true, 0},
-      {"\x80\xE9", 437, "\u0080\u00E9", false, 0},
+      {"\x80\xE9", 20269, "\u0080\u00E9", false, 0},
+      {"\x80\xE9", 437, "\u00C7\u0398", true, 0},
       {"\x80\xE9", 4294967295u, "\u0080\u00E9", false, 0},  // -1 as stored
       {"\x80\xE9", 20127, "\u0080\u00E9", true, 0},
       {"\x80\xE9", 28591, "\u0080\u00E9", true, 0},
@@ -65,7 +66,7 @@ TEST(Decode8bitString, SupportAndUndefinedCounts) {
       {"\xB0\xA1", 51949, "\uAC00", true, 0},
       {"A\0B\0"sv, 1200, "AB", true, 0},
       {"\xE9", 1250, "\u00E9", true, 0},
-      {"\xE9", 50220, "\u00E9", false, 0},
+      {"\xE9", 50220, "\uFFFD", true, 1},
   };
   for (const Case& c : cases) {
     const CodePageText got = decode_8bit_string(bytes_of(c.bytes), c.code_page);
@@ -91,7 +92,7 @@ TEST(ReadStringProperty, UnicodeOver8BitNotesAndNuls) {
       {"unicode", {{unicode, cfb::testing::utf16le("Grüße")}}, 1252, "Grüße", {}},
       {"unicode trailing NULs", {{unicode, blob_of("H\0i\0\0\0\0\0"sv)}}, 1252, "Hi", {}},
       {"unicode over 8-bit", {{unicode, cfb::testing::utf16le("wide")}, {eight_bit, blob_of("\x80narrow")}},
-       437, "wide", {}},
+       20269, "wide", {}},
       {"lower-case hex is not the property", {{"__substg1.0_0037001f", cfb::testing::utf16le("x")}}, 1252, "", {}},
       {"lower-case 8-bit name", {{"__substg1.0_0037001e", blob_of("x")}}, 1252, "", {}},
       {"absent", {{"__substg1.0_1000001F", cfb::testing::utf16le("body")}}, 1252, "", {}},
@@ -102,9 +103,9 @@ TEST(ReadStringProperty, UnicodeOver8BitNotesAndNuls) {
       {"8-bit only NULs", {{eight_bit, blob_of("\0"sv)}}, 28591, "", {}},
       {"unsupported code page",
        {{eight_bit, blob_of("\x80\xE9")}},
-       437,
+       20269,
        "\u0080\u00E9",
-       {"code page 437 not supported; 8-bit strings decoded as Latin-1"}},
+       {"code page 20269 not supported; 8-bit strings decoded as Latin-1"}},
       {"code page -1",
        {{eight_bit, blob_of("x")}},
        4294967295u,
@@ -158,7 +159,7 @@ TEST(ReadStringProperty, AnEmptyChildrenListReadsNothing) {
   ASSERT_TRUE(file.ok());
   std::vector<std::string> notes;
   EXPECT_EQ(read_string_property(*file, {}, {}, 0x0037, 1252, notes), "");
-  EXPECT_EQ(read_string_property(*file, {}, {}, 0x1000, 437, notes), "");
+  EXPECT_EQ(read_string_property(*file, {}, {}, 0x1000, 20269, notes), "");
   EXPECT_TRUE(notes.empty());
 }
 
@@ -173,9 +174,9 @@ TEST(ReadStringProperty, NotesAreAppendedToTheCallersList) {
   const cfb::CfbPath path = {"__recip_version1.0_#00000000"};
   const std::vector<cfb::CfbChild> children = file->list_storage(path).value();
   std::vector<std::string> notes = {"earlier note"};
-  EXPECT_EQ(read_string_property(*file, path, children, 0x3001, 850, notes), "\u0080");
+  EXPECT_EQ(read_string_property(*file, path, children, 0x3001, 20269, notes), "\u0080");
   EXPECT_EQ(notes, (std::vector<std::string>{"earlier note",
-                                             "code page 850 not supported; 8-bit strings decoded as Latin-1"}));
+                                             "code page 20269 not supported; 8-bit strings decoded as Latin-1"}));
 }
 
 }  // namespace
