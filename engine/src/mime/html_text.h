@@ -7,8 +7,9 @@ namespace vestrim::mime {
 
 // Turns an HTML body (UTF-8 text) into plain text lines joined by "\n": tags
 // removed, block tags as line breaks, table cells as spaces, style and script
-// content dropped, sixteen named and all numeric character references read,
-// white space collapsed within each line, runs of blank lines made one.
+// content dropped, character references read (every named one of HTML that
+// ends in ';', "&nbsp;" as a plain space; every numeric one), white space
+// collapsed within each line, runs of blank lines made one.
 // A single scan, not an HTML parser. Never fails.
 std::string html_to_text(std::string_view html);
 
