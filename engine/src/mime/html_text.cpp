@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "mime/charset.h"
 #include "mime/limits.h"
 #include "mime/named_references.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
 constexpr std::uint32_t kFirstSurrogate = 0xD800;
 constexpr std::uint32_t kLastSurrogate = 0xDFFF;
+constexpr char32_t kFirstC1Control = 0x80;
+constexpr char32_t kLastC1Control = 0x9F;
 
 constexpr std::array<std::string_view, 17> kLineBreakTags = {
     "p",  "/p",  "br",  "br/", "li",  "tr",  "/tr",        "div",        "/div",
@@ -84,6 +87,18 @@ void append_named_reference(const NamedReference& ref, std::string& out) {
   if (ref.second != 0) append_utf8(out, ref.second);
 }
 
+// Numbers 0x80 to 0x9F name the Windows-1252 character of that byte, as
+// HTML reads them; the five bytes Windows-1252 leaves undefined stay the C1
+// control of the same value.
+void append_numeric_reference(char32_t cp, std::string& out) {
+  if (cp >= kFirstC1Control && cp <= kLastC1Control) {
+    const auto byte = static_cast<std::uint8_t>(cp);
+    decode_windows_1252(std::span<const std::uint8_t>(&byte, 1), out);
+    return;
+  }
+  append_utf8(out, cp);
+}
+
 // Reads the reference at `amp` (an '&') and returns the position after it;
 // what is not a reference leaves its '&' as text.
 std::size_t read_reference(std::string_view html, std::size_t amp, std::string& out) {
@@ -96,7 +111,7 @@ std::size_t read_reference(std::string_view html, std::size_t amp, std::string& 
       return amp + semi + 2;
     }
     if (const auto cp = numeric_reference(name)) {
-      append_utf8(out, *cp);
+      append_numeric_reference(*cp, out);
       return amp + semi + 2;
     }
   }

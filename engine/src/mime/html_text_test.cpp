@@ -71,6 +71,8 @@ TEST(HtmlToText, CharacterReferences) {
       {"&CounterClockwiseContourIntegral;", "\u2233"},
       {"a&zwnj;b&shy;c", "a\u200Cb\u00ADc"},
       {"&Amp; &UUML; &Uuml &NotEqualTild;", "&Amp; &UUML; &Uuml &NotEqualTild;"},
+      {"&#150;&#x96;&#128;&#153;&#146;&#159;", "\u2013\u2013\u20AC\u2122\u2019\u0178"},
+      {"&#129;&#141;&#143;&#144;&#157;&#127;&#xA1;", "\u0081\u008D\u008F\u0090\u009D\u007F\u00A1"},
       {"&lt;&gt;&quot;&apos;&euro;&copy;&pound;", "<>\"'\u20AC\u00A9\u00A3"},
       {"&ndash;&mdash;&lsquo;&rsquo;&ldquo;&rdquo;&hellip;", "\u2013\u2014\u2018\u2019\u201C\u201D\u2026"},
       {"&#65;&#x41;&#+65;&#x4a;&#x+4A;", "AAAJJ"},
