@@ -1,11 +1,14 @@
 // Every public test message in the shared corpus, converted as a run would:
-// none loses its text, and no text runs past the page's right margin.
+// none loses its text, and no text runs past the page's right margin. Some
+// must show given text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -39,6 +42,21 @@ bool has_text(const mime::MimeMessage& message) {
   });
 }
 
+struct RenderedPdf {
+  std::string body;  // the section's body text
+  fs::path pdf;      // in the scratch folder
+};
+
+// The PDF that a run makes of the mail file `file`, whose bytes are `bytes`.
+RenderedPdf render_to_scratch(const std::vector<std::uint8_t>& bytes, const fs::path& file) {
+  pdfout::PdfDocument doc;
+  const Section section = render_eml(bytes, doc);
+  pdfout::add_section(doc, section);
+  const fs::path pdf = pdfout::testing::write_scratch(file.filename().string() + ".pdf",
+                                                      std::move(doc).finish(section.subject));
+  return {section.body, pdf};
+}
+
 TEST(CorpusPdf, NoTextLostAndNoneOffThePage) {
   if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   if (!pdfout::testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
@@ -50,17 +68,37 @@ TEST(CorpusPdf, NoTextLostAndNoneOffThePage) {
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     const std::vector<std::uint8_t> bytes = read_bytes(file);
-    pdfout::PdfDocument doc;
-    const Section section = render_eml(bytes, doc);
+    const RenderedPdf rendered = render_to_scratch(bytes, file);
     if (has_text(mime::parse_message(bytes))) {
-      EXPECT_FALSE(is_blank(section.body)) << file.filename() << ": empty body";
+      EXPECT_FALSE(is_blank(rendered.body)) << file.filename() << ": empty body";
     }
-    pdfout::add_section(doc, section);
-    const fs::path pdf = pdfout::testing::write_scratch(file.filename().string() + ".pdf",
-                                                        std::move(doc).finish(section.subject));
-    const double edge = pdfout::testing::rightmost_word_edge(pdf);
+    const double edge = pdfout::testing::rightmost_word_edge(rendered.pdf);
     EXPECT_GE(edge, 0.0) << file.filename() << ": pdftotext found no text";
     EXPECT_LE(edge, kRightMargin + 0.01) << file.filename() << ": text runs past the right margin";
+  }
+  pdfout::testing::remove_scratch();
+}
+
+// Text that the PDF of a corpus message shows, as pdftotext reads it back.
+struct ShownText {
+  std::string_view file;
+  std::string_view text;
+};
+
+TEST(CorpusPdf, HtmlCharacterReferencesShowTheirCharacters) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (!pdfout::testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const ShownText cases[] = {
+      // "Gr&uuml;&szlig;e", "Stra&szlig;e" in an HTML body.
+      {"mp_spam.eml", "Freundliche Gr\u00FC\u00DFe"},
+      {"mp_spam.eml", "Stra\u00DFe"},
+  };
+  for (const ShownText& c : cases) {
+    const fs::path file = kCorpus / c.file;
+    const RenderedPdf rendered = render_to_scratch(read_bytes(file), file);
+    const std::string text =
+        pdfout::testing::run_tool("pdftotext -enc UTF-8 '" + rendered.pdf.string() + "' -").output;
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.file << ": no '" << c.text << "' in\n" << text;
   }
   pdfout::testing::remove_scratch();
 }
