@@ -4,26 +4,22 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "codepage/western.h"
 #include "mime/limits.h"
+#include "mime/named_references.h"
 
 namespace vestrim::mime {
 namespace {
 
-struct NamedReference {
-  std::string_view name;
-  char32_t code_point;
-};
-
-// The only named references read; "&nbsp;" gives a plain space on purpose.
-constexpr std::array<NamedReference, 16> kNamedReferences = {{
-    {"lt", U'<'},         {"gt", U'>'},         {"amp", U'&'},        {"quot", U'"'},
-    {"apos", U'\''},      {"nbsp", U' '},       {"euro", U'\u20AC'},  {"copy", U'\u00A9'},
-    {"pound", U'\u00A3'}, {"ndash", U'\u2013'}, {"mdash", U'\u2014'}, {"lsquo", U'\u2018'},
-    {"rsquo", U'\u2019'}, {"ldquo", U'\u201C'}, {"rdquo", U'\u201D'}, {"hellip", U'\u2026'},
-}};
+constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
+constexpr std::uint32_t kFirstSurrogate = 0xD800;
+constexpr std::uint32_t kLastSurrogate = 0xDFFF;
+constexpr char32_t kFirstC1Control = 0x80;
+constexpr char32_t kLastC1Control = 0x9F;
 
 constexpr std::array<std::string_view, 17> kLineBreakTags = {
     "p",  "/p",  "br",  "br/", "li",  "tr",  "/tr",        "div",        "/div",
@@ -48,8 +44,8 @@ int digit_value(char c, unsigned base) {
   return v;
 }
 
-// "#65", "#+65", "#x41": a Unicode scalar value. At most 8 digits reach here,
-// so the value cannot overflow.
+// "#65", "#+65", "#x41": a Unicode scalar value. A value is rejected as soon
+// as it passes U+10FFFF, so any number of digits is read without overflow.
 std::optional<char32_t> numeric_reference(std::string_view name) {
   if (!name.starts_with('#')) return std::nullopt;
   name.remove_prefix(1);
@@ -60,14 +56,46 @@ std::optional<char32_t> numeric_reference(std::string_view name) {
   }
   if (name.starts_with('+')) name.remove_prefix(1);
   if (name.empty()) return std::nullopt;
-  std::uint64_t value = 0;
+  std::uint32_t value = 0;
   for (const char c : name) {
     const int d = digit_value(c, base);
     if (d < 0) return std::nullopt;
-    value = value * base + static_cast<std::uint64_t>(d);
+    value = value * base + static_cast<std::uint32_t>(d);
+    if (value > kMaxCodePoint) return std::nullopt;
   }
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  if (value >= kFirstSurrogate && value <= kLastSurrogate) return std::nullopt;
   return static_cast<char32_t>(value);
+}
+
+// The reference called `name` (matched case-sensitively), or nullptr.
+const NamedReference* find_named_reference(std::string_view name) {
+  const auto it = std::lower_bound(kNamedReferences.begin(), kNamedReferences.end(), name,
+                                   [](const NamedReference& ref, std::string_view n) { return ref.name < n; });
+  if (it == kNamedReferences.end() || it->name != name) return nullptr;
+  return &*it;
+}
+
+void append_named_reference(const NamedReference& ref, std::string& out) {
+  // "&nbsp;" gives a plain space on purpose: the text is laid out and
+  // wrapped on plain spaces.
+  if (ref.name == "nbsp") {
+    out.push_back(' ');
+    return;
+  }
+  append_utf8(out, ref.first);
+  if (ref.second != 0) append_utf8(out, ref.second);
+}
+
+// Numbers 0x80 to 0x9F name the Windows-1252 character of that byte, as
+// HTML reads them; the five bytes Windows-1252 leaves undefined stay the C1
+// control of the same value.
+void append_numeric_reference(char32_t cp, std::string& out) {
+  if (cp >= kFirstC1Control && cp <= kLastC1Control) {
+    const auto byte = static_cast<std::uint8_t>(cp);
+    codepage::decode_windows_1252(Bytes(&byte, 1), out);
+    return;
+  }
+  append_utf8(out, cp);
 }
 
 // Reads the reference at `amp` (an '&') and returns the position after it;
@@ -77,14 +105,12 @@ std::size_t read_reference(std::string_view html, std::size_t amp, std::string& 
   const std::size_t semi = window.find(';');
   if (semi != std::string_view::npos) {
     const std::string_view name = window.substr(0, semi);
-    for (const NamedReference& ref : kNamedReferences) {
-      if (ref.name == name) {
-        append_utf8(out, ref.code_point);
-        return amp + semi + 2;
-      }
+    if (const NamedReference* ref = find_named_reference(name)) {
+      append_named_reference(*ref, out);
+      return amp + semi + 2;
     }
     if (const auto cp = numeric_reference(name)) {
-      append_utf8(out, *cp);
+      append_numeric_reference(*cp, out);
       return amp + semi + 2;
     }
   }

@@ -63,7 +63,16 @@ TEST(HtmlToText, TagsAndLines) {
 TEST(HtmlToText, CharacterReferences) {
   const HtmlCase cases[] = {
       {"Fish &amp; Chips", "Fish & Chips"},
-      {"&AMP; &amp &foo; &;", "&AMP; &amp &foo; &;"},
+      // "AMP" is a name of its own in HTML's table, so it is read too.
+      {"&AMP; &amp &foo; &;", "& &amp &foo; &;"},
+      {"Gr&uuml;&szlig;e &eacute;&reg;&trade;&rarr;&bull;&middot;&raquo;",
+       "Gr\u00FC\u00DFe \u00E9\u00AE\u2122\u2192\u2022\u00B7\u00BB"},
+      {"&NotEqualTilde;", "\u2242\u0338"},
+      {"&CounterClockwiseContourIntegral;", "\u2233"},
+      {"a&zwnj;b&shy;c", "a\u200Cb\u00ADc"},
+      {"&Amp; &UUML; &Uuml &NotEqualTild;", "&Amp; &UUML; &Uuml &NotEqualTild;"},
+      {"&#150;&#x96;&#128;&#153;&#146;&#159;", "\u2013\u2013\u20AC\u2122\u2019\u0178"},
+      {"&#129;&#141;&#143;&#144;&#157;&#127;&#xA1;", "\u0081\u008D\u008F\u0090\u009D\u007F\u00A1"},
       {"&lt;&gt;&quot;&apos;&euro;&copy;&pound;", "<>\"'\u20AC\u00A9\u00A3"},
       {"&ndash;&mdash;&lsquo;&rsquo;&ldquo;&rdquo;&hellip;", "\u2013\u2014\u2018\u2019\u201C\u201D\u2026"},
       {"&#65;&#x41;&#+65;&#x4a;&#x+4A;", "AAAJJ"},
@@ -72,8 +81,18 @@ TEST(HtmlToText, CharacterReferences) {
       {"a&#0;b", std::string_view("a\0b", 3)},
       {"&nbsp;&nbsp;x", "x"},
       {"a&nbsp;&nbsp;b", "a b"},
+      // Within the window for the ';' now, but no name in the table.
       {"&abcdefghij;", "&abcdefghij;"},
-      {"&#000000065;", "&#000000065;"},
+      // The window for the ';' holds the longest name (31 bytes); numbers
+      // that fill it with leading zeros are read like any other.
+      {"&#000000065;", "A"},
+      {"&#0000000065;", "A"},
+      {"&#000000000000000000000000000065;", "A"},
+      {"&#0000000000000000000000000000065;", "&#0000000000000000000000000000065;"},
+      {"&#x00000000000000000000000000041;", "A"},
+      // Each wraps round to 65 in 32- or 64-bit arithmetic.
+      {"&#4294967361; &#18446744073709551681; &#x10000000000000041;",
+       "&#4294967361; &#18446744073709551681; &#x10000000000000041;"},
       {"&#00000065;", "A"},
       {"&#x000041;", "A"},
       {"&amp;lt;", "&lt;"},

@@ -17,8 +17,9 @@ inline constexpr unsigned kMaxMultipartDepth = 16;
 inline constexpr std::size_t kMaxMimeParts = 10000;
 
 // An HTML character reference is "&name;" with at most this many bytes from
-// the '&' to the ';'. Longer names are no reference, so the search for the
-// ';' never looks further than this.
-inline constexpr std::size_t kMaxReferenceSpan = 10;
+// the '&' to the ';': room for the longest named reference,
+// "&CounterClockwiseContourIntegral;" (31 bytes of name). Longer names are no
+// reference, so the search for the ';' never looks further than this.
+inline constexpr std::size_t kMaxReferenceSpan = 32;
 
 }  // namespace vestrim::mime
